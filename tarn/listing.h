@@ -1,0 +1,61 @@
+// listing.h - listing pages and lines, error flags, the memory usage bits,
+// the memory map and the end-of-assembly reports.
+#pragma once
+
+#include "tarn.h"
+
+// ---- Data -------------------------------------------------------------
+
+constexpr int PAGE_LINES   = 65;                 // counted lines per page
+constexpr int BITMAP_BYTES = FIELD_COUNT * FIELD_SIZE / 8;  // 4096
+constexpr int TOC_TEXT_SIZE = 80;                // contents entry text
+
+struct _TOC {
+    char    *pTitle;     // own copy of the title
+    uint16_t nPage;      // page on which the section begins
+    _TOC    *pNext;
+};
+
+extern STRING   szProgramTitle;    // title in every page header
+extern uint16_t nListPages;        // pages started so far
+extern uint16_t nLinesThisPage;    // lines counted on the current page
+extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
+extern STRING   szErrorFlags;      // letters raised since the last line
+extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
+extern uint16_t nErrorCount;       // letters recorded in this pass
+extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
+extern _TOC    *pFirstTOC;         // table of contents, in order made
+extern _TOC    *pLastTOC;
+
+// ---- Code -------------------------------------------------------------
+
+int Flag(char ch);
+// Records an error letter for the next listing line; always 0.
+void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
+// Writes one listing line (echoed to the console when flagged).
+void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
+// Formats one listing line to a stream.
+void NewPage();
+// Writes a page header and starts counting lines afresh.
+void GetSystemDate(char *pText);
+// Local date as DD-MON-YY (at least 10 bytes).
+void GetSystemTime(char *pText);
+// Local time as HH:MM:SS (at least 10 bytes).
+void ClearBitMap();
+// Marks every word free.
+void MarkBitMap(WORD nField, WORD nAddress);
+// Marks one word used.
+uint16_t CountBitMapEmpty(uint16_t nStart);
+// Free words from nStart on, in whole bytes of the map.
+void ListBitMapLine(uint16_t nStart);
+// One 64-word line of the memory map.
+void ListBitMap();
+// The memory map report.
+void ListSummary();
+// Program break and error count, to the listing and the console.
+void ListSymbols();
+// The symbol table with cross-references.
+void AddTOC(const char *pTitle);
+// Adds a table-of-contents entry for the section about to be listed.
+void ListTOC();
+// The table of contents.

@@ -1,0 +1,40 @@
+// pseudo_ops.h - the period-prefixed directives: location, data and text,
+// definition and listing control, software stack.
+#pragma once
+
+#include "tarn.h"
+
+// ---- Data -------------------------------------------------------------
+
+extern WORD nPUSH;     // word of .PUSH, 0 while undeclared
+extern WORD nPOP;      // word of .POP
+extern WORD nPUSHJ;    // first word of .PUSHJ
+extern WORD nPOPJ;     // word of .POPJ
+
+// ---- Code -------------------------------------------------------------
+// Each handler gets the text just after the directive's name.
+
+void DotEND(char *pText);
+void DotORG(char *pText);
+void DotDATA(char *pText);
+void DotTITLE(char *pText);
+void DotASCIZ(char *pText);
+void DotBLOCK(char *pText);
+void DotSIXBIT(char *pText);
+void DotOPDEF(char *pText);
+void DotPAGE(char *pText);
+void DotFIELD(char *pText);
+void DotVECTOR(char *pText);
+void DotSTACK(char *pText);
+void DotPUSH(char *pText);
+void DotPOP(char *pText);
+void DotPUSHJ(char *pText);
+void DotPOPJ(char *pText);
+void DotTEXT(char *pText);
+void DotNOWARN(char *pText);
+BOOLEAN GetArgumentString(char **pText, char *pString, int nMax);
+// Cuts a delimited string out of the line; 'X' on failure.
+int ExpandEscapes(const char *pOld, char *pNew, int nMax);
+// Replaces \d \h \n \r \t; returns the length, 0 after an 'X'.
+void StackFunction(char *pText, WORD nOpcode);
+// Common body of .PUSH, .POP and .POPJ.

@@ -1,0 +1,68 @@
+// symbols.h - the hashed symbol table, cross-references,
+// the predefined instruction sets and the CPU directives.
+#pragma once
+
+#include "tarn.h"
+
+// ---- Data -------------------------------------------------------------
+
+typedef int16_t SYMBOL_TYPE;             // kind of a symbol
+constexpr SYMBOL_TYPE SYMBOL_UNDEFINED = 0;  // only referenced so far
+constexpr SYMBOL_TYPE SYMBOL_LABEL     = 1;  // Value: field*4096 + address
+constexpr SYMBOL_TYPE SYMBOL_EQUATE    = 2;  // Value: 16-bit value
+constexpr SYMBOL_TYPE SYMBOL_OPDEF     = 3;  // user opcode, assembled as MRI
+constexpr SYMBOL_TYPE SYMBOL_MULTIPLE  = 4;  // defined more than once
+constexpr SYMBOL_TYPE SYMBOL_MRI       = 5;  // memory reference instruction
+constexpr SYMBOL_TYPE SYMBOL_OPR       = 6;  // operate microinstruction
+constexpr SYMBOL_TYPE SYMBOL_IOT       = 7;  // instruction without operand
+constexpr SYMBOL_TYPE SYMBOL_PIE       = 8;  // takes a device number 1-31
+constexpr SYMBOL_TYPE SYMBOL_PIO       = 9;  // takes a number 1-3
+constexpr SYMBOL_TYPE SYMBOL_FIELD     = 10; // takes a field number 0-7
+constexpr SYMBOL_TYPE SYMBOL_PSEUDO    = 11; // pseudo-operation, pHandler set
+
+constexpr int SYMBOL_SLOTS = 1039;       // a prime; open addressing
+
+typedef void (*PSEUDO_HANDLER)(char *pText);  // gets the text after the name
+
+struct _CREF {
+    uint16_t nLine;          // source line of the reference
+    int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
+    _CREF   *pNext;          // next reference of the same symbol
+};
+
+struct _SYMBOL {
+    char          *Name;       // heap copy of the name
+    SYMBOL_TYPE    Type;
+    int32_t        Value;      // meaning depends on Type
+    _CREF         *pFirstRef;
+    _CREF         *pLastRef;
+    PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
+};
+
+extern _SYMBOL *Symbols[SYMBOL_SLOTS];   // the table; null is an empty slot
+extern uint16_t nCPU;                    // 0, 6100 or 6120
+
+// ---- Code -------------------------------------------------------------
+
+uint16_t HashCode(const char *pName);
+// Home slot 0..1038 of a name.
+_SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
+// Finds a name, entering it as undefined when fEnter; null if absent otherwise.
+void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
+// Pass 2: records that the current source line mentions the symbol.
+int CompareSymbols(const void *p1, const void *p2);
+// qsort comparison of two slots: by name, empty slots last.
+void SortSymbols();
+// Sorts Symbols in place for the report; no lookup may follow.
+void InitializeSymbols();
+// Empties the table and enters the base set and the pseudo-operations.
+void IntersilMnemonics();
+// Enters the IM6100 peripheral instructions.
+void HarrisMnemonics();
+// Enters the HM6120 instructions.
+void ChangeCPU(char *pText, uint16_t n, void (*pMnemonics)());
+// Common body of the CPU directives.
+void DotIM6100(char *pText);
+// .IM6100
+void DotHM6120(char *pText);
+// .HM6120

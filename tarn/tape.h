@@ -1,0 +1,31 @@
+// tape.h - the binary loader tape image and its writer.
+#pragma once
+
+#include "tarn.h"
+
+// ---- Data -------------------------------------------------------------
+
+constexpr int TAPE_BLOCK  = 64;     // frames written per unbuffered write
+constexpr int LEADER_SIZE = 32;     // frames of leader and of trailer
+constexpr WORD NO_BINARY_ADDRESS = 010000;  // no word punched yet this pass
+
+extern uint8_t  abBinaryData[TAPE_BLOCK];  // frames not yet written
+extern uint16_t cbBinaryData;              // frames in abBinaryData
+extern int16_t  fdBinaryFile;              // descriptor of the image file
+extern uint16_t nLastBinaryAddress;        // address of the last data word
+extern uint16_t nBinaryChecksum;           // running sum of counted frames
+
+// ---- Code -------------------------------------------------------------
+
+void PunchLeader();
+// 32 frames of leader (or trailer).
+void PunchField(unsigned nField);
+// One field-setting frame.
+void Punch(WORD nAddress, WORD nCode);
+// A data word, preceded by an origin unless it follows the last one.
+void PunchChecksum();
+// Checksum, trailer, and the rest of the buffer written.
+void PutBinary(uint8_t nByte);
+// Appends one frame and keeps the checksum.
+void FlushBinary();
+// Writes the buffer; a failed write ends the run.
