@@ -28,6 +28,9 @@ constexpr WORD FIELD_SIZE  = 010000;   // 4096 words
 constexpr int  FIELD_COUNT = 8;
 
 extern const char *const szProgramName;   // "TARN", first word of every message
+inline constexpr char szLanguageName[] = "IM6100/HM6120 Assembly Language";
+constexpr int VERSION_MAJOR = 3;         // shown as V3.32 in the banner
+constexpr int VERSION_MINOR = 32;         // and in every page header
 
 static_assert(sizeof(BOOLEAN) == 2, "BOOLEAN is 16 bits");
 static_assert(sizeof(WORD) == 2, "WORD is 16 bits");
