@@ -1,12 +1,81 @@
-// tape.cpp - placeholder until the tape writer lands.
+// tape.cpp - the binary loader tape image: leader, field settings, origins,
+// data words, checksum and trailer, written in 64-frame blocks.
 #include "tape.h"
-uint8_t abBinaryData[TAPE_BLOCK];
+
+#include <unistd.h>
+
+#include "driver.h"
+
+uint8_t  abBinaryData[TAPE_BLOCK];
 uint16_t cbBinaryData;
-int16_t fdBinaryFile = -1;
-uint16_t nLastBinaryAddress, nBinaryChecksum;
-void PunchLeader() {}
-void PunchField(unsigned) {}
-void Punch(WORD, WORD) {}
-void PunchChecksum() {}
-void PutBinary(uint8_t) {}
-void FlushBinary() {}
+int16_t  fdBinaryFile = -1;
+uint16_t nLastBinaryAddress = NO_BINARY_ADDRESS;
+uint16_t nBinaryChecksum;
+
+constexpr uint8_t FRAME_LEADER  = 0200;   // channel 8 alone
+constexpr uint8_t FRAME_FIELD   = 0300;   // channels 8 and 7, field in bits 5-3
+constexpr uint8_t FRAME_ORIGIN  = 0100;   // channel 7: an address follows
+constexpr uint8_t FRAME_DATA    = 077;    // six data bits of a frame
+
+void FlushBinary()
+{
+    size_t cbWrite = (cbBinaryData < TAPE_BLOCK) ? cbBinaryData : TAPE_BLOCK;
+    ssize_t cbWritten = write(fdBinaryFile, abBinaryData, cbWrite);
+    // A short write (a full disk) is as fatal as an error: the tape would
+    // load with words missing.
+    if (cbWritten < 0 || static_cast<size_t>(cbWritten) != cbBinaryData) {
+        FatalError("Error writing binary file. Assembly aborted.\n");
+    }
+    cbBinaryData = 0;
+}
+
+void PutBinary(uint8_t nByte)
+{
+    // The buffer is written when full, before the next frame goes in.
+    if (cbBinaryData >= TAPE_BLOCK) {
+        FlushBinary();
+    }
+    abBinaryData[cbBinaryData++] = nByte;
+    // Leader, trailer and field settings carry channel 8 and are not summed.
+    if ((nByte & FRAME_LEADER) == 0) {
+        nBinaryChecksum = static_cast<uint16_t>(nBinaryChecksum + nByte);
+    }
+}
+
+void PunchLeader()
+{
+    for (int i = 0; i < LEADER_SIZE; i++) {
+        PutBinary(FRAME_LEADER);
+    }
+}
+
+void PunchField(unsigned nFieldNumber)
+{
+    PutBinary(static_cast<uint8_t>(FRAME_FIELD | (nFieldNumber << 3)));
+}
+
+// A 12-bit value as two frames, high six bits first.
+static void PunchWord(WORD nValue)
+{
+    PutBinary(static_cast<uint8_t>((nValue >> 6) & FRAME_DATA));
+    PutBinary(static_cast<uint8_t>(nValue & FRAME_DATA));
+}
+
+void Punch(WORD nAddress, WORD nCode)
+{
+    // Only a word that follows the last one shares its origin; the first
+    // word of a pass, a repeat or a wrap to 0000 gets a fresh one.
+    if (nAddress != static_cast<uint16_t>(nLastBinaryAddress + 1)) {
+        PutBinary(static_cast<uint8_t>(FRAME_ORIGIN | ((nAddress >> 6) & FRAME_DATA)));
+        PutBinary(static_cast<uint8_t>(nAddress & FRAME_DATA));
+    }
+    nLastBinaryAddress = nAddress;
+    PunchWord(nCode);
+}
+
+void PunchChecksum()
+{
+    PunchWord(static_cast<WORD>(nBinaryChecksum & WORD_MASK));
+    PunchLeader();
+    FlushBinary();
+}
