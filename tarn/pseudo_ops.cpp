@@ -1,24 +1,608 @@
-// pseudo_ops.cpp - placeholder until the directives land.
+// pseudo_ops.cpp - the period-prefixed directives: location, data and text,
+// user opcodes, title and error suppression, and the software stack words.
 #include "pseudo_ops.h"
-WORD nPUSH, nPOP, nPUSHJ, nPOPJ;
-void DotEND(char *) {}
-void DotORG(char *) {}
-void DotDATA(char *) {}
-void DotTITLE(char *) {}
-void DotASCIZ(char *) {}
-void DotBLOCK(char *) {}
-void DotSIXBIT(char *) {}
-void DotOPDEF(char *) {}
-void DotPAGE(char *) {}
-void DotFIELD(char *) {}
-void DotVECTOR(char *) {}
-void DotSTACK(char *) {}
-void DotPUSH(char *) {}
-void DotPOP(char *) {}
-void DotPUSHJ(char *) {}
-void DotPOPJ(char *) {}
-void DotTEXT(char *) {}
-void DotNOWARN(char *) {}
-BOOLEAN GetArgumentString(char **, char *pString, int) { pString[0] = '\0'; return FALSE; }
-int ExpandEscapes(const char *, char *pNew, int) { pNew[0] = '\0'; return 0; }
-void StackFunction(char *, WORD) {}
+
+#include <cstring>
+
+#include "driver.h"
+#include "expressions.h"
+#include "listing.h"
+#include "symbols.h"
+#include "tape.h"
+
+WORD nPUSH;
+WORD nPOP;
+WORD nPUSHJ;
+WORD nPOPJ;
+
+constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
+constexpr WORD VECTOR_ADDRESS = 07777;   // where the machine's start jump lives
+constexpr WORD JMP_IN_PAGE    = 05200;   // JMP, current-page bit set
+constexpr WORD JMP_INDIRECT_7776 = 05776;   // JMP @7776
+constexpr WORD JMP_BASE       = 05000;   // JMP with no address
+constexpr WORD MAX_FIELD      = 7;
+constexpr int  CLOCK_TEXT_SIZE = 32;     // room for "DD-MON-YY" / "HH:MM:SS"
+
+// ---- Small helpers ----------------------------------------------------
+
+// Letters of the source alphabet only; bytes 128-255 belong to no class.
+static bool IsLetter(unsigned char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+static unsigned char ToUpper(unsigned char ch)
+{
+    return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+}
+
+// True when only blanks and then ";", a line feed or the terminator follow.
+static bool AtEndOfStatement(char **pText)
+{
+    return IsEndOfStatement(SpanWhite(pText)) != 0;
+}
+
+// One operand expression that must end the statement.
+static bool EvaluateLastOperand(char **pText, WORD *pValue)
+{
+    return EvaluateExpression(pText, pValue) && AtEndOfStatement(pText);
+}
+
+// Start of the page after the one nPC is on (0000 after the last page).
+static WORD NextPageStart()
+{
+    return static_cast<WORD>((nPC + OFFSET_MASK) & PAGE_MASK);
+}
+
+// Words that pass 1 only counts. They go through OutputCode all the same
+// (nothing is listed, punched or mapped in pass 1), so that an empty pool
+// is carried over a page end exactly as in pass 2 and the directives that
+// test the pool see the same state in both passes.
+static void CountWords(unsigned nWords)
+{
+    for (unsigned i = 0; i < nWords; i++) {
+        OutputCode(0, FALSE, FALSE);
+    }
+}
+
+// ---- Location directives ----------------------------------------------
+
+void DotORG(char *pText)
+{
+    WORD nLoc = 0;
+    if (!EvaluateLastOperand(&pText, &nLoc)) {
+        Flag('X');
+    } else {
+        SetPC(nLoc);        // 'A' above 07777, counter unchanged
+    }
+    if (nPass == 2) {
+        List(&nField, &nPC, nullptr, TRUE);
+    }
+}
+
+void DotPAGE(char *pText)
+{
+    if (AtEndOfStatement(&pText)) {
+        SetPC(NextPageStart());
+    } else {
+        WORD nPage = 0;
+        if (!EvaluateLastOperand(&pText, &nPage)) {
+            Flag('X');
+        } else {
+            // 16-bit product: pages 040-0777 are refused by SetPC, larger
+            // numbers wrap back onto the field's 32 pages.
+            SetPC(static_cast<WORD>(nPage * PAGE_SIZE));
+        }
+    }
+    if (nPass == 2) {
+        List(&nField, &nPC, nullptr, TRUE);
+    }
+}
+
+void DotFIELD(char *pText)
+{
+    WORD nNew = 0;
+    if (!EvaluateLastOperand(&pText, &nNew)) {
+        Flag('X');
+    } else if (nNew > MAX_FIELD) {
+        Flag('A');
+    } else {
+        // Leaving the page places its pool in the old field. On page 0 the
+        // move to 0000 leaves nothing, so pending page-0 literals are placed
+        // by the move to 0200 below: after the field setting, in the new field.
+        SetPC(0);
+        nField = nNew;
+        if (nPass == 2) {
+            PunchField(nField);
+        }
+        SetPC(0200);
+    }
+    if (nPass == 2) {
+        List(&nField, &nPC, nullptr, TRUE);
+    }
+}
+
+void DotEND(char *pText)
+{
+    // The line is listed after the literal rows it causes; its own error
+    // letter is raised after them so that it shows on the .END line.
+    bool fJunk = !AtEndOfStatement(&pText);
+    if ((nLiteralBase & OFFSET_MASK) != 0) {
+        SetPC(NextPageStart());
+    }
+    if (fJunk) {
+        Flag('X');
+    }
+    if (nPass == 2) {
+        List(nullptr, nullptr, nullptr, TRUE);
+    }
+}
+
+void DotBLOCK(char *pText)
+{
+    WORD nLen = 0;
+    // A failing count has flagged itself; a count with text after it is 0.
+    if (!EvaluateLastOperand(&pText, &nLen)) {
+        nLen = 0;
+    }
+    // Code that ran exactly to the end of a page leaves the empty pool on
+    // the boundary; the block starts the new page, so the pool moves with
+    // it, as it does for the next word of code.
+    if (nPC >= nLiteralBase && (nLiteralBase & OFFSET_MASK) == 0) {
+        nLiteralBase = static_cast<WORD>((nPC & PAGE_MASK) + PAGE_SIZE);
+    }
+    if (static_cast<uint32_t>(nPC) + nLen > nLiteralBase) {
+        Flag('P');
+        nLen = (nPC < nLiteralBase) ? static_cast<WORD>(nLiteralBase - nPC) : 0;
+    }
+    for (WORD i = 0; i < nLen; i++) {
+        MarkBitMap(nField, static_cast<WORD>(nPC + i));
+    }
+    if (nPass == 2) {
+        List(&nField, &nPC, nullptr, TRUE);
+    }
+    nPC = static_cast<WORD>(nPC + nLen);
+}
+
+void DotVECTOR(char *pText)
+{
+    if ((nPC & PAGE_MASK) != LAST_PAGE) {
+        SetPC(LAST_PAGE);
+    }
+    // Raised after the move, so that the letters show on the .VECTOR line
+    // and not on a literal row the move has placed.
+    if (nCPU == 0) {
+        Flag('Z');
+    }
+    if (nLiteralBase != FIELD_SIZE) {
+        Flag('P');          // the vector words overwrite pool entries
+    }
+    WORD nVector = 0;
+    if (nPass == 2 && !EvaluateLastOperand(&pText, &nVector)) {
+        Flag('X');
+    }
+    if ((nVector & PAGE_MASK) == LAST_PAGE) {
+        anLiteralData[VECTOR_ADDRESS & OFFSET_MASK] =
+            static_cast<WORD>(JMP_IN_PAGE | (nVector & OFFSET_MASK));
+        nLiteralBase = VECTOR_ADDRESS;
+    } else {
+        anLiteralData[(VECTOR_ADDRESS - 1) & OFFSET_MASK] = nVector;
+        anLiteralData[VECTOR_ADDRESS & OFFSET_MASK] = JMP_INDIRECT_7776;
+        nLiteralBase = VECTOR_ADDRESS - 1;
+    }
+    if (nPass == 2) {
+        List(nullptr, nullptr, &nVector, TRUE);
+    }
+}
+
+// ---- Strings ----------------------------------------------------------
+
+BOOLEAN GetArgumentString(char **pText, char *pString, int nMax)
+{
+    pString[0] = '\0';
+    char chDelimiter = SpanWhite(pText);
+    if (IsEndOfStatement(chDelimiter)) {
+        Flag('X');
+        return FALSE;
+    }
+    (*pText)++;
+
+    int nStored = 0;
+    while (**pText != chDelimiter) {
+        // No closing delimiter: refused, keeping what came before the line
+        // end, so that both passes emit the words of the same text.
+        if (**pText == '\n' || **pText == '\0') {
+            pString[nStored] = '\0';
+            Flag('X');
+            return FALSE;
+        }
+        if (nStored >= nMax - 1) {
+            pString[nStored] = '\0';
+            Flag('X');
+            return FALSE;
+        }
+        pString[nStored++] = *(*pText)++;
+    }
+    pString[nStored] = '\0';
+    (*pText)++;
+
+    if (!AtEndOfStatement(pText)) {
+        Flag('X');
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int ExpandEscapes(const char *pOld, char *pNew, int nMax)
+{
+    int nStored = 0;
+    bool fError = false;
+    for (const char *p = pOld; *p != '\0' && !fError; ) {
+        if (nStored >= nMax - 1) {
+            fError = true;
+            break;
+        }
+        if (*p != '\\') {
+            pNew[nStored++] = *p++;
+            continue;
+        }
+        char chControl = 0;
+        switch (p[1]) {
+        case 'd':
+        case 'h': {
+            char szClock[CLOCK_TEXT_SIZE] = "";
+            if (p[1] == 'd') {
+                GetSystemDate(szClock);
+            } else {
+                GetSystemTime(szClock);
+            }
+            int nLength = static_cast<int>(strnlen(szClock, sizeof szClock));
+            if (nStored + nLength >= nMax - 1) {
+                fError = true;
+                break;
+            }
+            memcpy(pNew + nStored, szClock, static_cast<size_t>(nLength));
+            nStored += nLength;
+            break;
+        }
+        case 'n':
+            chControl = '\n';
+            break;
+        case 'r':
+            chControl = '\r';
+            break;
+        case 't':
+            chControl = '\t';
+            break;
+        default:            // an unknown escape, or a backslash at the end
+            fError = true;
+            break;
+        }
+        if (fError) {
+            break;
+        }
+        if (chControl != 0) {
+            pNew[nStored++] = chControl;
+        }
+        p += 2;
+    }
+    pNew[nStored] = '\0';
+    if (fError) {
+        Flag('X');
+        return 0;
+    }
+    return nStored;
+}
+
+// Character codes are read unsigned: a byte of 200-377 octal keeps to
+// bits 0-7 of its word and never spills into the bits .TEXT packs above.
+static WORD CharCode(char ch)
+{
+    return static_cast<unsigned char>(ch);
+}
+
+static WORD SixBitCode(char ch)
+{
+    return static_cast<WORD>((ToUpper(static_cast<unsigned char>(ch)) - 040) & 077);
+}
+
+// Common head of the string directives: the string, expanded, and the
+// directive's line with the address of its first word.
+static void GetString(char *pText, char *pString)
+{
+    STRING szGathered;
+    GetArgumentString(&pText, szGathered, STRING_SIZE);
+    ExpandEscapes(szGathered, pString, STRING_SIZE);
+    if (nPass == 2) {
+        List(&nField, &nPC, nullptr, TRUE);
+    }
+}
+
+void DotASCIZ(char *pText)
+{
+    STRING szText;
+    GetString(pText, szText);
+    for (const char *p = szText; *p != '\0'; p++) {
+        OutputCode(CharCode(*p), FALSE, FALSE);
+    }
+    OutputCode(0, FALSE, FALSE);
+}
+
+void DotTEXT(char *pText)
+{
+    STRING szText;
+    GetString(pText, szText);
+    size_t nLength = strlen(szText);
+    size_t i = 0;
+    // Three characters in two words: the third rides in bits 8-11 of both,
+    // its high four bits with the first, its low four with the second.
+    for (; i + 3 <= nLength; i += 3) {
+        WORD c3 = CharCode(szText[i + 2]);
+        OutputCode(static_cast<WORD>(CharCode(szText[i]) | (((c3 >> 4) & 017) << 8)), FALSE, FALSE);
+        OutputCode(static_cast<WORD>(CharCode(szText[i + 1]) | ((c3 & 017) << 8)), FALSE, FALSE);
+    }
+    for (; i < nLength; i++) {
+        OutputCode(CharCode(szText[i]), FALSE, FALSE);
+    }
+    OutputCode(0, FALSE, FALSE);
+}
+
+void DotSIXBIT(char *pText)
+{
+    STRING szText;
+    GetString(pText, szText);
+    size_t nLength = strlen(szText);
+    for (size_t i = 0; i < nLength; i += 2) {
+        WORD nWord = static_cast<WORD>(SixBitCode(szText[i]) << 6);
+        if (i + 1 < nLength) {
+            nWord = static_cast<WORD>(nWord | SixBitCode(szText[i + 1]));
+        }
+        OutputCode(nWord, FALSE, FALSE);
+    }
+}
+
+// Words of a .DATA operand: one more than its commas before the end of
+// the statement, a comma or ";" inside double quotes not counting.
+static unsigned CountDataWords(const char *p)
+{
+    unsigned nWords = 1;
+    while (!IsEndOfStatement(*p)) {
+        if (*p == '"') {
+            p++;
+            while (*p != '"' && *p != '\n' && *p != '\0') {
+                p++;
+            }
+            if (*p == '"') {
+                p++;
+            }
+            continue;
+        }
+        if (*p == ',') {
+            nWords++;
+        }
+        p++;
+    }
+    return nWords;
+}
+
+void DotDATA(char *pText)
+{
+    unsigned nWords = CountDataWords(pText);
+    if (nPass == 1) {
+        CountWords(nWords);
+        return;
+    }
+
+    // The syntax is checked on its own first, so that its letters show
+    // on the statement's line.
+    char *p = pText;
+    unsigned nSeen = 1;
+    for (;;) {
+        WORD nIgnored = 0;
+        EvaluateExpression(&p, &nIgnored);
+        if (AtEndOfStatement(&p)) {
+            break;
+        }
+        if (*p != ',') {
+            Flag('X');
+        }
+        nSeen++;
+        p++;
+    }
+    if (nSeen != nWords) {
+        Flag('X');
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+
+    // The count decides how many words go out. When the expressions end
+    // early (a ";" inside a bad character constant), the rest are 0, so
+    // that pass 2 moves the counter as far as pass 1 did.
+    p = pText;
+    bool fEnded = false;
+    for (unsigned i = 0; i < nWords; i++) {
+        WORD nValue = 0;
+        if (!fEnded) {
+            if (!EvaluateExpression(&p, &nValue)) {
+                nValue = 0;
+            }
+        }
+        OutputCode(nValue, TRUE, FALSE);
+        if (!fEnded) {
+            if (AtEndOfStatement(&p)) {
+                fEnded = true;
+            } else {
+                p++;
+            }
+        }
+    }
+}
+
+// ---- Definitions and listing control ----------------------------------
+
+void DotOPDEF(char *pText)
+{
+    IDENTIFIER szName;
+    BOOLEAN fName = ScanName(&pText, szName, IDENTIFIER_SIZE);
+    if (fName && SpanWhite(&pText) == '=') {
+        pText++;
+    }
+    WORD nValue = 0;
+    bool fValue = EvaluateLastOperand(&pText, &nValue);
+    // Without a name there is nothing to define: 'X', as for a bad value.
+    if (!fValue || !fName) {
+        Flag('X');
+    } else {
+        _SYMBOL *pSym = LookupSymbol(szName, TRUE);
+        AddReference(pSym, TRUE);
+        if (nPass == 1) {
+            if (pSym->Type == SYMBOL_UNDEFINED) {
+                pSym->Type = SYMBOL_OPDEF;
+                pSym->Value = nValue;
+            } else {
+                pSym->Type = SYMBOL_MULTIPLE;
+            }
+        } else if (pSym->Type != SYMBOL_OPDEF) {
+            Flag('S');
+        }
+    }
+    if (nPass == 2) {
+        List(nullptr, nullptr, &nValue, TRUE);
+    }
+}
+
+void DotTITLE(char *pText)
+{
+    if (nPass != 2) {
+        return;
+    }
+    if (IsEndOfStatement(SpanWhite(&pText))) {
+        Flag('X');
+    } else {
+        // The rest of the line, comment and trailing blanks included.
+        size_t nLength = strcspn(pText, "\n");
+        snprintf(szProgramTitle, sizeof szProgramTitle, "%.*s", static_cast<int>(nLength), pText);
+        // A line that will not fit on the current page opens the next one:
+        // ask for that page now, so the contents entry names the page on
+        // which the titled section really begins.
+        if (nLinesThisPage >= PAGE_LINES) {
+            fNewPage = TRUE;
+        }
+        AddTOC(szProgramTitle);
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+void DotNOWARN(char *pText)
+{
+    szIgnoredErrors[0] = '\0';
+    size_t nStored = 0;
+    for (;;) {
+        char ch = SpanWhite(&pText);
+        if (IsEndOfStatement(ch)) {
+            break;
+        }
+        // Flagged before it joins the list: "X1" suppresses the digit's 'X'.
+        if (!IsLetter(static_cast<unsigned char>(ch))) {
+            Flag('X');
+        }
+        if (nStored < sizeof szIgnoredErrors - 1) {
+            szIgnoredErrors[nStored++] = static_cast<char>(ToUpper(static_cast<unsigned char>(ch)));
+            szIgnoredErrors[nStored] = '\0';
+        }
+        pText++;
+    }
+    if (nPass == 2) {
+        List(nullptr, nullptr, nullptr, TRUE);
+    }
+}
+
+// ---- Software stack ---------------------------------------------------
+
+// One of the first three .STACK words: an expression and its comma.
+static void StackOperand(char **pText, WORD *pWord)
+{
+    if (!EvaluateExpression(pText, pWord)) {
+        Flag('X');
+        return;
+    }
+    char ch = **pText;
+    if (ch != ',') {
+        Flag('X');
+    }
+    if (ch != '\0' && ch != '\n') {
+        (*pText)++;
+    }
+}
+
+void DotSTACK(char *pText)
+{
+    // Only pass 2 reads the words, so they may name labels defined anywhere.
+    if (nPass != 2) {
+        return;
+    }
+    StackOperand(&pText, &nPUSH);
+    StackOperand(&pText, &nPOP);
+    StackOperand(&pText, &nPUSHJ);
+    if (!EvaluateLastOperand(&pText, &nPOPJ)) {
+        Flag('X');
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+    List(nullptr, nullptr, &nPUSH, FALSE);
+    List(nullptr, nullptr, &nPOP, FALSE);
+    List(nullptr, nullptr, &nPUSHJ, FALSE);
+    List(nullptr, nullptr, &nPOPJ, FALSE);
+}
+
+void StackFunction(char *pText, WORD nOpcode)
+{
+    if (!AtEndOfStatement(&pText)) {
+        Flag('X');
+    }
+    if (nOpcode == 0) {
+        Flag('Z');          // no .STACK yet: the word 0000 still goes out
+    }
+    OutputCode(nOpcode, TRUE, TRUE);
+}
+
+void DotPUSH(char *pText)
+{
+    StackFunction(pText, nPUSH);
+}
+
+void DotPOP(char *pText)
+{
+    StackFunction(pText, nPOP);
+}
+
+void DotPOPJ(char *pText)
+{
+    StackFunction(pText, nPOPJ);
+}
+
+void DotPUSHJ(char *pText)
+{
+    // The predefined JMP; looked up without entering, and this use of it
+    // is no cross-reference. The table always has it, but a missing entry
+    // must not stop the statement from making its two words.
+    _SYMBOL *pJMP = LookupSymbol("JMP", FALSE);
+    if (nPass == 1) {
+        CountWords(2);
+        return;
+    }
+    if (nPUSHJ == 0) {
+        Flag('Z');
+    }
+    OutputCode(nPUSHJ, TRUE, TRUE);
+
+    // The JMP is the second word: its page is the one nPC has moved to.
+    WORD nWord = JMP_BASE;
+    if (pJMP != nullptr) {
+        EvaluateMRI(&pText, pJMP, &nWord);
+    } else {
+        Flag('X');
+    }
+    if (!AtEndOfStatement(&pText)) {
+        Flag('X');
+    }
+    OutputCode(nWord, TRUE, FALSE);
+}
