@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix, checks that both programs and
+# both manual pages arrived, and assembles the console example with the
+# installed assembler.
+#
+#   check_install.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "cmake --install $build"; }
+
+for program in tarn taperom; do
+  [[ -x $prefix/bin/$program ]] || fail "bin/$program is not installed"
+done
+for page in tarn.1 taperom.1; do
+  installed=$prefix/share/man/man1/$page
+  [[ -f $installed ]] || fail "share/man/man1/$page is not installed"
+  cmp -s "$installed" "$source/docs/$page" || fail "share/man/man1/$page differs from docs/$page"
+done
+
+"$prefix/bin/tarn" -l "$work/hello.lst" -b "$work/hello.bin" "$source/examples/hello.trn" \
+  2>"$work/tarn.err"
+status=$?
+[[ $status -eq 0 ]] || { cat "$work/tarn.err"; fail "installed tarn exited with $status"; }
+[[ -s $work/hello.bin ]] || fail "installed tarn wrote no tape"
+[[ -s $work/hello.lst ]] || fail "installed tarn wrote no listing"
+
+# Without arguments the ROM builder shows its usage and succeeds.
+"$prefix/bin/taperom" 2>"$work/taperom.err"
+status=$?
+[[ $status -eq 0 ]] || { cat "$work/taperom.err"; fail "installed taperom exited with $status"; }
+grep -q '^Usage:' "$work/taperom.err" || fail "installed taperom shows no usage"
+exit 0
