@@ -525,7 +525,7 @@ static void StackOperand(char **pText, WORD *pWord)
         Flag('X');
         return;
     }
-    char ch = **pText;
+    char ch = SpanWhite(pText);
     if (ch != ',') {
         Flag('X');
     }
