@@ -1,16 +1,391 @@
-// expressions.cpp - placeholder until the evaluator lands.
+// expressions.cpp - the scanners for blanks, names and numbers, expression
+// evaluation, and the encoding of every instruction class into a word.
 #include "expressions.h"
-BOOLEAN IsEndOfStatement(char ch) { return (ch == ';' || ch == '\n' || ch == '\0') ? TRUE : FALSE; }
-char SpanWhite(char **pText) { return **pText; }
-BOOLEAN ScanName(char **, char *pName, int) { pName[0] = '\0'; return FALSE; }
-BOOLEAN ScanNumber(char **, WORD *) { return FALSE; }
-BOOLEAN EvaluateExpression(char **, WORD *pValue) { *pValue = 0; return FALSE; }
-BOOLEAN EvaluateOperand(char **, WORD *pValue) { *pValue = 0; return FALSE; }
-BOOLEAN EvaluateSymbol(char **, const char *, WORD *) { return FALSE; }
-BOOLEAN EvaluateString(char **, WORD *) { return FALSE; }
-BOOLEAN EvaluateOpcode(char **, _SYMBOL *, WORD *) { return FALSE; }
-BOOLEAN EvaluateMRI(char **, _SYMBOL *, WORD *) { return FALSE; }
-BOOLEAN EvaluateOPR(char **, _SYMBOL *, WORD *) { return FALSE; }
-unsigned OPRGroup(WORD) { return 0; }
-BOOLEAN EvaluateCXF(char **, _SYMBOL *, WORD *) { return FALSE; }
-BOOLEAN EvaluateEIO(char **, _SYMBOL *, WORD *) { return FALSE; }
+
+#include "driver.h"
+#include "listing.h"
+#include "symbols.h"
+
+constexpr WORD INDIRECT_BIT     = 00400;   // "@": through the addressed word
+constexpr WORD CURRENT_PAGE_BIT = 00200;   // clear: page zero
+constexpr WORD CLA_WORD         = 07200;   // combines with every operate group
+constexpr WORD MAX_FIELD_NUMBER = 7;
+constexpr WORD MAX_PIE_DEVICE   = 31;      // IM6101 device numbers 1-31
+constexpr WORD MAX_PIO_PORT     = 3;       // IM6103 ports 1-3
+constexpr WORD FIELD_SHIFT      = 010;     // field number goes into bits 3-5
+constexpr WORD DEVICE_SHIFT     = 020;     // device number goes into bits 4-8
+
+// ---- Character classes ---------------------------------------------------
+// 7-bit ASCII only: bytes 128-255 are in no class.
+
+static bool IsWhite(unsigned char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+static bool IsLetter(unsigned char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+static bool IsDigit(unsigned char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
+
+static bool IsNameStart(unsigned char ch)
+{
+    return IsLetter(ch) || ch == '%' || ch == '$' || ch == '_';
+}
+
+static bool IsNameChar(unsigned char ch)
+{
+    return IsNameStart(ch) || IsDigit(ch) || ch == '.';
+}
+
+static unsigned char ToUpper(unsigned char ch)
+{
+    return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - ('a' - 'A')) : ch;
+}
+
+static unsigned char CharAt(char **pText)
+{
+    return static_cast<unsigned char>(**pText);
+}
+
+// ---- Scanners ------------------------------------------------------------
+
+BOOLEAN IsEndOfStatement(char ch)
+{
+    return (ch == ';' || ch == '\n' || ch == '\0') ? TRUE : FALSE;
+}
+
+char SpanWhite(char **pText)
+{
+    while (IsWhite(CharAt(pText))) {
+        (*pText)++;
+    }
+    return **pText;
+}
+
+BOOLEAN ScanName(char **pText, char *pName, int Max)
+{
+    SpanWhite(pText);
+    if (Max > 0) {
+        pName[0] = '\0';
+    }
+    if (!IsNameStart(CharAt(pText))) {
+        return FALSE;
+    }
+    int nStored = 0;
+    while (IsNameChar(CharAt(pText))) {
+        // Characters past the buffer are read and dropped, so two long
+        // names agreeing in their first ten characters are one symbol.
+        if (nStored < Max - 1) {
+            pName[nStored++] = static_cast<char>(ToUpper(CharAt(pText)));
+        }
+        (*pText)++;
+    }
+    if (Max > 0) {
+        pName[nStored] = '\0';
+    }
+    return TRUE;
+}
+
+BOOLEAN ScanNumber(char **pText, WORD *pValue)
+{
+    SpanWhite(pText);
+    WORD nDecimal = 0;
+    WORD nOctal = 0;
+    bool fDecimal = false;
+    bool fNull = true;
+
+    // Both radixes are gathered at once; the suffix or an 8 or 9 decides.
+    while (IsDigit(CharAt(pText))) {
+        WORD nDigit = static_cast<WORD>(CharAt(pText) - '0');
+        nDecimal = static_cast<WORD>(nDecimal * 10u + nDigit);
+        nOctal = static_cast<WORD>((nOctal << 3) | nDigit);
+        if (nDigit >= 8) {
+            fDecimal = true;
+        }
+        fNull = false;
+        (*pText)++;
+    }
+    if (fNull) {
+        Flag('N');
+        return FALSE;
+    }
+
+    unsigned char chSuffix = ToUpper(CharAt(pText));
+    if (chSuffix == 'B') {
+        if (fDecimal) {
+            Flag('N');          // the cursor stays on the B
+            return FALSE;
+        }
+        *pValue = nOctal;
+        (*pText)++;
+    } else if (chSuffix == 'D' || chSuffix == '.') {
+        *pValue = nDecimal;
+        (*pText)++;
+    } else {
+        *pValue = fDecimal ? nDecimal : nOctal;
+    }
+    return TRUE;
+}
+
+// ---- Expressions -----------------------------------------------------------
+
+// Twelve-bit two's-complement negation.
+static WORD Negate(WORD nValue)
+{
+    return static_cast<WORD>((FIELD_SIZE - static_cast<unsigned>(nValue)) & WORD_MASK);
+}
+
+BOOLEAN EvaluateExpression(char **pText, WORD *pValue)
+{
+    *pValue = 0;
+    if (!EvaluateOperand(pText, pValue)) {
+        return FALSE;
+    }
+    for (;;) {
+        char chOperator = SpanWhite(pText);
+        if (chOperator != '+' && chOperator != '-' && chOperator != '&' && chOperator != '|') {
+            return TRUE;
+        }
+        (*pText)++;
+        WORD nRight = 0;
+        if (!EvaluateOperand(pText, &nRight)) {
+            return FALSE;       // the value keeps what was combined so far
+        }
+        unsigned nLeft = *pValue;
+        unsigned nResult = 0;
+        switch (chOperator) {
+        case '+': nResult = nLeft + nRight; break;
+        case '-': nResult = nLeft + Negate(nRight); break;
+        case '&': nResult = nLeft & nRight; break;
+        default:  nResult = nLeft | nRight; break;
+        }
+        *pValue = static_cast<WORD>(nResult & WORD_MASK);
+    }
+}
+
+BOOLEAN EvaluateOperand(char **pText, WORD *pValue)
+{
+    *pValue = 0;
+    bool fNegative = false;
+    char ch = SpanWhite(pText);
+    if (ch == '+' || ch == '-') {
+        fNegative = (ch == '-');
+        (*pText)++;
+        SpanWhite(pText);
+    }
+
+    unsigned char chFirst = CharAt(pText);
+    if (chFirst == '*' || chFirst == '.') {
+        *pValue = nPC;
+        (*pText)++;
+    } else if (chFirst == '[') {
+        if (!EvaluateLiteral(pText, pValue)) {
+            return FALSE;
+        }
+    } else if (chFirst == '"') {
+        if (!EvaluateString(pText, pValue)) {
+            return FALSE;
+        }
+    } else if (IsDigit(chFirst)) {
+        if (!ScanNumber(pText, pValue)) {
+            return FALSE;
+        }
+    } else if (IsNameStart(chFirst)) {
+        IDENTIFIER szName;
+        ScanName(pText, szName, IDENTIFIER_SIZE);
+        if (!EvaluateSymbol(pText, szName, pValue)) {
+            return FALSE;
+        }
+    } else {
+        Flag('X');
+        return FALSE;
+    }
+
+    if (fNegative) {
+        *pValue = Negate(*pValue);
+    }
+    return TRUE;
+}
+
+BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
+{
+    _SYMBOL *pSym = LookupSymbol(pName, TRUE);
+    AddReference(pSym, FALSE);
+    switch (pSym->Type) {
+    case SYMBOL_UNDEFINED:
+        Flag('U');
+        *pValue = 0;
+        return FALSE;
+    case SYMBOL_LABEL:
+        // A label of another field still gives its address within the field.
+        if (static_cast<WORD>((pSym->Value >> 12) & 7) != nField) {
+            Flag('F');
+        }
+        *pValue = static_cast<WORD>(pSym->Value & WORD_MASK);
+        return TRUE;
+    case SYMBOL_EQUATE:
+        *pValue = static_cast<WORD>(pSym->Value);
+        return TRUE;
+    case SYMBOL_MULTIPLE:
+        Flag('M');
+        *pValue = 0;
+        return FALSE;
+    case SYMBOL_OPDEF:
+    case SYMBOL_MRI:
+    case SYMBOL_OPR:
+    case SYMBOL_IOT:
+    case SYMBOL_PIE:
+    case SYMBOL_PIO:
+    case SYMBOL_FIELD:
+        return EvaluateOpcode(pText, pSym, pValue);
+    default:
+        Flag('S');
+        *pValue = 0;
+        return FALSE;
+    }
+}
+
+BOOLEAN EvaluateString(char **pText, WORD *pValue)
+{
+    (*pText)++;
+    if (**pText == '\0') {
+        Flag('X');
+        *pValue = 0;
+        return FALSE;
+    }
+    // The byte is read unsigned: codes 128-255 give 0200-0377, never a
+    // word with the upper bits set.
+    *pValue = CharAt(pText);
+    (*pText)++;
+    if (**pText != '"') {
+        Flag('X');              // the value keeps the character
+        return FALSE;
+    }
+    (*pText)++;
+    return TRUE;
+}
+
+// ---- Instruction encoding ----------------------------------------------------
+
+BOOLEAN EvaluateOpcode(char **pText, _SYMBOL *pOP, WORD *pValue)
+{
+    switch (pOP->Type) {
+    case SYMBOL_OPDEF:
+    case SYMBOL_MRI:
+        return EvaluateMRI(pText, pOP, pValue);
+    case SYMBOL_OPR:
+        return EvaluateOPR(pText, pOP, pValue);
+    case SYMBOL_IOT:
+        *pValue = static_cast<WORD>(pOP->Value);
+        return TRUE;
+    case SYMBOL_PIE:
+    case SYMBOL_PIO:
+        return EvaluateEIO(pText, pOP, pValue);
+    case SYMBOL_FIELD:
+        return EvaluateCXF(pText, pOP, pValue);
+    default:
+        Flag('S');              // not an instruction
+        *pValue = 0;
+        return FALSE;
+    }
+}
+
+BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
+{
+    *pValue = static_cast<WORD>(pMRI->Value);
+    if (SpanWhite(pText) == '@') {
+        *pValue |= INDIRECT_BIT;
+        (*pText)++;
+    }
+    WORD nAddress = 0;
+    if (!EvaluateExpression(pText, &nAddress)) {
+        return FALSE;
+    }
+    if ((nAddress & PAGE_MASK) == 0) {
+        // Page zero: the address goes in as it stands.
+        *pValue |= nAddress;
+    } else if ((nAddress & PAGE_MASK) == (nPC & PAGE_MASK)) {
+        *pValue |= static_cast<WORD>(CURRENT_PAGE_BIT | (nAddress & OFFSET_MASK));
+    } else {
+        // No automatic link: a far address needs JMP @[address].
+        Flag('W');
+        return FALSE;
+    }
+    return TRUE;
+}
+
+unsigned OPRGroup(WORD nOpcode)
+{
+    if ((nOpcode & 07400) == 07000) {
+        return 1;
+    }
+    if ((nOpcode & 07401) == 07400) {
+        return 2;
+    }
+    if ((nOpcode & 07401) == 07401) {
+        return 3;
+    }
+    return 0;
+}
+
+BOOLEAN EvaluateOPR(char **pText, _SYMBOL *pOPR, WORD *pValue)
+{
+    *pValue = static_cast<WORD>(pOPR->Value);
+    IDENTIFIER szName;
+    // The list ends at the first character that cannot begin a name, so an
+    // operator after it works on the combined word (CLA+1).
+    while (ScanName(pText, szName, IDENTIFIER_SIZE)) {
+        _SYMBOL *pSym = LookupSymbol(szName, TRUE);
+        AddReference(pSym, FALSE);
+        if (pSym->Type != SYMBOL_OPR) {
+            Flag('O');
+            return FALSE;
+        }
+        WORD nNext = static_cast<WORD>(pSym->Value);
+        // CLA's bit clears the accumulator in every group.
+        if (*pValue != CLA_WORD && nNext != CLA_WORD && OPRGroup(*pValue) != OPRGroup(nNext)) {
+            Flag('O');          // mixed groups: still combined
+        }
+        *pValue |= nNext;
+    }
+    return TRUE;
+}
+
+BOOLEAN EvaluateCXF(char **pText, _SYMBOL *pCXF, WORD *pValue)
+{
+    WORD nNumber = 0;
+    if (!EvaluateExpression(pText, &nNumber)) {
+        *pValue = 0;
+        return FALSE;
+    }
+    if (nNumber > MAX_FIELD_NUMBER) {
+        Flag('A');
+        *pValue = 0;
+        return FALSE;
+    }
+    *pValue = static_cast<WORD>(static_cast<WORD>(pCXF->Value) | nNumber * FIELD_SHIFT);
+    return TRUE;
+}
+
+BOOLEAN EvaluateEIO(char **pText, _SYMBOL *pEIO, WORD *pValue)
+{
+    WORD nNumber = 0;
+    if (!EvaluateExpression(pText, &nNumber)) {
+        *pValue = 0;
+        return FALSE;
+    }
+    WORD nMax = (pEIO->Type == SYMBOL_PIO) ? MAX_PIO_PORT : MAX_PIE_DEVICE;
+    if (nNumber == 0 || nNumber > nMax) {
+        Flag('A');
+        *pValue = 0;
+        return FALSE;
+    }
+    *pValue = static_cast<WORD>(static_cast<WORD>(pEIO->Value) | nNumber * DEVICE_SHIFT);
+    return TRUE;
+}

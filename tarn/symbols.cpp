@@ -1,15 +1,302 @@
-// symbols.cpp - placeholder until the symbol table lands.
+// symbols.cpp - the hashed symbol table and its cross-references, the
+// predefined instruction sets and pseudo-operations, and the CPU directives.
 #include "symbols.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver.h"
+#include "expressions.h"
+#include "listing.h"
+#include "pseudo_ops.h"
+
 _SYMBOL *Symbols[SYMBOL_SLOTS];
 uint16_t nCPU;
-uint16_t HashCode(const char *) { return 0; }
-_SYMBOL *LookupSymbol(const char *, BOOLEAN) { return nullptr; }
-void AddReference(_SYMBOL *, BOOLEAN) {}
-int CompareSymbols(const void *, const void *) { return 0; }
-void SortSymbols() {}
-void InitializeSymbols() {}
-void IntersilMnemonics() {}
-void HarrisMnemonics() {}
-void ChangeCPU(char *, uint16_t, void (*)()) {}
-void DotIM6100(char *) {}
-void DotHM6120(char *) {}
+
+constexpr uint32_t HASH_MULTIPLIER = 95;     // printable characters
+constexpr int      HASH_BIAS       = ' ';    // blank hashes as 0
+
+// ---- Predefined tables -------------------------------------------------
+// Entered in this order; values are octal.
+
+struct PREDEFINED {
+    const char *Name;
+    SYMBOL_TYPE Type;
+    WORD        Value;
+};
+
+struct PSEUDO_OP {
+    const char    *Name;
+    PSEUDO_HANDLER pHandler;
+};
+
+// Memory reference, operate, field and control instructions of both CPUs.
+static const PREDEFINED aBaseSet[] = {
+    {"AND",  SYMBOL_MRI, 00000}, {"TAD",  SYMBOL_MRI, 01000},
+    {"ISZ",  SYMBOL_MRI, 02000}, {"DCA",  SYMBOL_MRI, 03000},
+    {"JMS",  SYMBOL_MRI, 04000}, {"JMP",  SYMBOL_MRI, 05000},
+
+    {"NOP",  SYMBOL_OPR, 07000}, {"IAC",  SYMBOL_OPR, 07001},
+    {"RAL",  SYMBOL_OPR, 07004}, {"RTL",  SYMBOL_OPR, 07006},
+    {"RAR",  SYMBOL_OPR, 07010}, {"RTR",  SYMBOL_OPR, 07012},
+    {"BSW",  SYMBOL_OPR, 07002}, {"CML",  SYMBOL_OPR, 07020},
+    {"CMA",  SYMBOL_OPR, 07040}, {"CIA",  SYMBOL_OPR, 07041},
+    {"CLL",  SYMBOL_OPR, 07100}, {"STL",  SYMBOL_OPR, 07120},
+    {"CLA",  SYMBOL_OPR, 07200}, {"GLK",  SYMBOL_OPR, 07204},
+    {"STA",  SYMBOL_OPR, 07240}, {"HLT",  SYMBOL_OPR, 07402},
+    {"OSR",  SYMBOL_OPR, 07404}, {"SKP",  SYMBOL_OPR, 07410},
+    {"SNL",  SYMBOL_OPR, 07420}, {"SZL",  SYMBOL_OPR, 07430},
+    {"SZA",  SYMBOL_OPR, 07440}, {"SNA",  SYMBOL_OPR, 07450},
+    {"SMA",  SYMBOL_OPR, 07500}, {"SPA",  SYMBOL_OPR, 07510},
+    {"LAS",  SYMBOL_OPR, 07604}, {"MQL",  SYMBOL_OPR, 07421},
+    {"MQA",  SYMBOL_OPR, 07501}, {"SWP",  SYMBOL_OPR, 07521},
+    {"CAM",  SYMBOL_OPR, 07621}, {"ACL",  SYMBOL_OPR, 07701},
+
+    {"CDF",  SYMBOL_FIELD, 06201}, {"CIF",  SYMBOL_FIELD, 06202},
+    {"CXF",  SYMBOL_FIELD, 06203},
+
+    {"RDF",  SYMBOL_IOT, 06214}, {"RIF",  SYMBOL_IOT, 06224},
+    {"RIB",  SYMBOL_IOT, 06234}, {"RMF",  SYMBOL_IOT, 06244},
+    {"SKON", SYMBOL_IOT, 06000}, {"ION",  SYMBOL_IOT, 06001},
+    {"IOF",  SYMBOL_IOT, 06002}, {"SRQ",  SYMBOL_IOT, 06003},
+    {"GTF",  SYMBOL_IOT, 06004}, {"RTF",  SYMBOL_IOT, 06005},
+    {"SGT",  SYMBOL_IOT, 06006}, {"CAF",  SYMBOL_IOT, 06007},
+};
+
+static const PSEUDO_OP aPseudoOps[] = {
+    {".END",    DotEND},    {".ORG",    DotORG},
+    {".DATA",   DotDATA},   {".TITLE",  DotTITLE},
+    {".ASCIZ",  DotASCIZ},  {".BLOCK",  DotBLOCK},
+    {".SIXBIT", DotSIXBIT}, {".OPDEF",  DotOPDEF},
+    {".PAGE",   DotPAGE},   {".FIELD",  DotFIELD},
+    {".IM6100", DotIM6100}, {".HM6120", DotHM6120},
+    {".VECTOR", DotVECTOR}, {".STACK",  DotSTACK},
+    {".PUSH",   DotPUSH},   {".POP",    DotPOP},
+    {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
+    {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
+};
+
+// The IM6100 peripheral chips: the IM6101 interface element (device
+// number 1-31), the IM6103 parallel port (port 1-3), the IM6102 memory
+// extension, DMA and timer controller.
+static const PREDEFINED aIntersilSet[] = {
+    {"READ1",  SYMBOL_PIE, 06000}, {"READ2",  SYMBOL_PIE, 06010},
+    {"WRITE1", SYMBOL_PIE, 06001}, {"WRITE2", SYMBOL_PIE, 06011},
+    {"SKIP1",  SYMBOL_PIE, 06002}, {"SKIP2",  SYMBOL_PIE, 06003},
+    {"SKIP3",  SYMBOL_PIE, 06012}, {"SKIP4",  SYMBOL_PIE, 06013},
+    {"RCRA",   SYMBOL_PIE, 06004}, {"WCRA",   SYMBOL_PIE, 06005},
+    {"WCRB",   SYMBOL_PIE, 06015}, {"WVR",    SYMBOL_PIE, 06014},
+    {"SFLAG1", SYMBOL_PIE, 06006}, {"SFLAG3", SYMBOL_PIE, 06016},
+    {"CFLAG1", SYMBOL_PIE, 06007}, {"CFLAG3", SYMBOL_PIE, 06017},
+
+    {"SETPA",  SYMBOL_PIO, 06300}, {"CLRPA",  SYMBOL_PIO, 06301},
+    {"WPA",    SYMBOL_PIO, 06302}, {"RPA",    SYMBOL_PIO, 06303},
+    {"SETPB",  SYMBOL_PIO, 06304}, {"CLRPB",  SYMBOL_PIO, 06305},
+    {"WPB",    SYMBOL_PIO, 06306}, {"RPB",    SYMBOL_PIO, 06307},
+    {"SETPC",  SYMBOL_PIO, 06310}, {"CLRPC",  SYMBOL_PIO, 06311},
+    {"WPC",    SYMBOL_PIO, 06312}, {"RPC",    SYMBOL_PIO, 06313},
+    {"SKPOR",  SYMBOL_PIO, 06314}, {"SKPIR",  SYMBOL_PIO, 06315},
+    {"WSR",    SYMBOL_PIO, 06316}, {"RSR",    SYMBOL_PIO, 06317},
+
+    {"LIF",    SYMBOL_IOT, 06254}, {"CLZE",   SYMBOL_IOT, 06130},
+    {"CLSK",   SYMBOL_IOT, 06131}, {"CLOE",   SYMBOL_IOT, 06132},
+    {"CLAB",   SYMBOL_IOT, 06133}, {"CLEN",   SYMBOL_IOT, 06134},
+    {"CLSA",   SYMBOL_IOT, 06135}, {"CLBA",   SYMBOL_IOT, 06136},
+    {"CLCA",   SYMBOL_IOT, 06137}, {"LCAR",   SYMBOL_IOT, 06205},
+    {"RCAR",   SYMBOL_IOT, 06215}, {"LWCR",   SYMBOL_IOT, 06225},
+
+    {"LEAR",   SYMBOL_FIELD, 06206},
+
+    {"REAR",   SYMBOL_IOT, 06235}, {"LFSR",   SYMBOL_IOT, 06245},
+    {"RFSR",   SYMBOL_IOT, 06255}, {"WRVR",   SYMBOL_IOT, 06275},
+    {"SKOF",   SYMBOL_IOT, 06265},
+};
+
+// The HM6120: a three-bit rotate, panel control and the two stacks.
+static const PREDEFINED aHarrisSet[] = {
+    {"R3L",  SYMBOL_OPR, 07014},
+
+    {"WSR",  SYMBOL_IOT, 06246}, {"GCF",  SYMBOL_IOT, 06256},
+    {"PR0",  SYMBOL_IOT, 06206}, {"PR1",  SYMBOL_IOT, 06216},
+    {"PR2",  SYMBOL_IOT, 06226}, {"PR3",  SYMBOL_IOT, 06236},
+    {"PRS",  SYMBOL_IOT, 06000}, {"PGO",  SYMBOL_IOT, 06003},
+    {"PEX",  SYMBOL_IOT, 06004}, {"CPD",  SYMBOL_IOT, 06266},
+    {"SPD",  SYMBOL_IOT, 06276}, {"PPC1", SYMBOL_IOT, 06205},
+    {"PPC2", SYMBOL_IOT, 06245}, {"PAC1", SYMBOL_IOT, 06215},
+    {"PAC2", SYMBOL_IOT, 06255}, {"RTN1", SYMBOL_IOT, 06225},
+    {"RTN2", SYMBOL_IOT, 06265}, {"POP1", SYMBOL_IOT, 06235},
+    {"POP2", SYMBOL_IOT, 06275}, {"RSP1", SYMBOL_IOT, 06207},
+    {"RSP2", SYMBOL_IOT, 06227}, {"LSP1", SYMBOL_IOT, 06217},
+    {"LSP2", SYMBOL_IOT, 06237},
+};
+
+template <typename T, size_t N>
+constexpr size_t CountOf(const T (&)[N]) { return N; }
+
+static_assert(CountOf(aBaseSet) == 51, "base instruction set has 51 entries");
+static_assert(CountOf(aPseudoOps) == 20, "there are 20 pseudo-operations");
+static_assert(CountOf(aIntersilSet) == 50, "IM6100 set has 50 entries");
+static_assert(CountOf(aHarrisSet) == 24, "HM6120 set has 24 entries");
+
+// ---- Hashing and lookup --------------------------------------------------
+
+uint16_t HashCode(const char *pName)
+{
+    // Unsigned arithmetic gives the same bits as a wrapping 32-bit signed sum.
+    uint32_t nHash = 0;
+    for (const char *p = pName; *p != '\0'; p++) {
+        int32_t nChar = static_cast<signed char>(*p) - HASH_BIAS;
+        nHash = nHash * HASH_MULTIPLIER + static_cast<uint32_t>(nChar);
+    }
+    if (static_cast<int32_t>(nHash) < 0) {
+        nHash = 0u - nHash;      // magnitude; -2^31 becomes 2^31
+    }
+    return static_cast<uint16_t>(nHash % SYMBOL_SLOTS);
+}
+
+[[noreturn]] static void OutOfMemory()
+{
+    FatalError("%s - Unable to allocate memory.  Assembly aborted.\n", szProgramName);
+}
+
+_SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
+{
+    const int nHome = HashCode(pName);
+    int nSlot = nHome;
+    while (Symbols[nSlot] != nullptr) {
+        if (strcmp(Symbols[nSlot]->Name, pName) == 0) {
+            return Symbols[nSlot];
+        }
+        nSlot = (nSlot + 1) % SYMBOL_SLOTS;
+        if (nSlot == nHome) {
+            FatalError("%s - Symbol table full.  Assembly aborted.\n", szProgramName);
+        }
+    }
+    if (!fEnter) {
+        return nullptr;
+    }
+
+    size_t cbName = strlen(pName) + 1;
+    _SYMBOL *pSym = static_cast<_SYMBOL *>(calloc(1, sizeof(_SYMBOL)));
+    char *pCopy = static_cast<char *>(malloc(cbName));
+    if (pSym == nullptr || pCopy == nullptr) {
+        OutOfMemory();
+    }
+    memcpy(pCopy, pName, cbName);
+    pSym->Name = pCopy;
+    pSym->Type = SYMBOL_UNDEFINED;
+    pSym->Value = 0;
+    pSym->pFirstRef = nullptr;
+    pSym->pLastRef = nullptr;
+    pSym->pHandler = nullptr;
+    Symbols[nSlot] = pSym;
+    return pSym;
+}
+
+// ---- Cross-references ----------------------------------------------------
+
+void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
+{
+    if (nPass != 2 || pSym == nullptr) {
+        return;
+    }
+    // One entry per line; the first mention on the line decides its mark.
+    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine) {
+        return;
+    }
+    _CREF *pRef = static_cast<_CREF *>(malloc(sizeof(_CREF)));
+    if (pRef == nullptr) {
+        OutOfMemory();
+    }
+    pRef->nLine = nSourceLine;
+    pRef->fDefinition = fDefinition ? TRUE : FALSE;
+    pRef->pNext = nullptr;
+    if (pSym->pLastRef != nullptr) {
+        pSym->pLastRef->pNext = pRef;
+    } else {
+        pSym->pFirstRef = pRef;
+    }
+    pSym->pLastRef = pRef;
+}
+
+// ---- Sorting for the report ------------------------------------------------
+
+int CompareSymbols(const void *p1, const void *p2)
+{
+    const _SYMBOL *pSym1 = *static_cast<_SYMBOL *const *>(p1);
+    const _SYMBOL *pSym2 = *static_cast<_SYMBOL *const *>(p2);
+    if (pSym1 == nullptr || pSym2 == nullptr) {
+        // Empty slots gather at the end.
+        return (pSym1 == nullptr ? 1 : 0) - (pSym2 == nullptr ? 1 : 0);
+    }
+    return strcmp(pSym1->Name, pSym2->Name);
+}
+
+void SortSymbols()
+{
+    qsort(Symbols, SYMBOL_SLOTS, sizeof Symbols[0], CompareSymbols);
+}
+
+// ---- Predefined symbols ----------------------------------------------------
+
+// An entry already in the table (also a user's label or equate) is taken
+// over in place and keeps its cross-references.
+static void EnterSet(const PREDEFINED *pSet, size_t nCount)
+{
+    for (size_t i = 0; i < nCount; i++) {
+        _SYMBOL *pSym = LookupSymbol(pSet[i].Name, TRUE);
+        pSym->Type = pSet[i].Type;
+        pSym->Value = pSet[i].Value;
+        pSym->pHandler = nullptr;
+    }
+}
+
+void InitializeSymbols()
+{
+    for (int i = 0; i < SYMBOL_SLOTS; i++) {
+        Symbols[i] = nullptr;
+    }
+    nCPU = 0;
+    EnterSet(aBaseSet, CountOf(aBaseSet));
+    for (const PSEUDO_OP &op : aPseudoOps) {
+        _SYMBOL *pSym = LookupSymbol(op.Name, TRUE);
+        pSym->Type = SYMBOL_PSEUDO;
+        pSym->Value = 0;
+        pSym->pHandler = op.pHandler;
+    }
+}
+
+void IntersilMnemonics()
+{
+    EnterSet(aIntersilSet, CountOf(aIntersilSet));
+}
+
+void HarrisMnemonics()
+{
+    EnterSet(aHarrisSet, CountOf(aHarrisSet));
+}
+
+// ---- CPU directives ----------------------------------------------------------
+
+void ChangeCPU(char *pText, uint16_t n, void (*pMnemonics)())
+{
+    if (IsEndOfStatement(SpanWhite(&pText))) {
+        pMnemonics();
+        nCPU = n;
+    } else {
+        Flag('X');      // the set is left out and the CPU unchanged
+    }
+    if (nPass == 2) {
+        List(nullptr, nullptr, nullptr, TRUE);
+    }
+}
+
+void DotIM6100(char *pText)
+{
+    ChangeCPU(pText, 6100, IntersilMnemonics);
+}
+
+void DotHM6120(char *pText)
+{
+    ChangeCPU(pText, 6120, HarrisMnemonics);
+}
