@@ -1,0 +1,161 @@
+// pdpfile.cpp - the binary loader tape image reader.
+// Owns the open tape, its read buffer and the running segment checksum.
+#include "pdpfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
+
+// Frame values: the first byte shifted left by 6, the second byte's data
+// bits ORed in. Their kind lies in bits 13..12.
+constexpr WORD KIND_MASK    = 030000;
+constexpr WORD KIND_DATA    = 000000;   // data word or checksum
+constexpr WORD KIND_ORIGIN  = 010000;
+constexpr WORD KIND_LEADER  = 020000;   // 0200 alone is leader; 0201-0277 are not
+constexpr WORD KIND_FIELD   = 030000;
+constexpr WORD LEADER_FRAME = 020000;   // exactly the byte 0200
+constexpr BYTE SINGLE_FRAME = 0200;     // channel 8: a one-byte item
+constexpr UINT FIELD_BITS   = 070000;   // bits 14..12 of a load address
+constexpr UINT START_ADDRESS = 0200;    // field 0, address 0200
+constexpr int32_t MAX_SEGMENT_WORDS = 32767;   // the count is a 16-bit signed result
+
+static int      hFile = -1;
+static BYTE     abBuffer[TAPE_BUFFER_SIZE];
+static int16_t  cbBuffer;
+static int16_t  nBufPos;
+static WORD     wFrame;
+static uint16_t nChecksum;
+
+// Next byte of the file; FALSE at the end or on a read error.
+static BOOL ReadPDPByte(BYTE *pb)
+{
+    if (nBufPos >= cbBuffer) {
+        ssize_t cb = read(hFile, abBuffer, sizeof abBuffer);
+        if (cb <= 0)
+            return FALSE;
+        cbBuffer = static_cast<int16_t>(cb);
+        nBufPos = 0;
+    }
+    *pb = abBuffer[nBufPos++];
+    return TRUE;
+}
+
+// One item of one or two bytes; FALSE when the file ends inside it.
+static BOOL ReadPDPFrame(WORD *pwFrame)
+{
+    BYTE b1, b2;
+    if (!ReadPDPByte(&b1))
+        return FALSE;
+    WORD w = static_cast<WORD>(b1 << 6);
+    if (!(b1 & SINGLE_FRAME)) {
+        nChecksum = static_cast<uint16_t>(nChecksum + b1);
+        if (!ReadPDPByte(&b2)) {
+            *pwFrame = w;
+            return FALSE;
+        }
+        nChecksum = static_cast<uint16_t>(nChecksum + b2);
+        w = static_cast<WORD>(w | (b2 & 077));
+    }
+    *pwFrame = w;
+    return TRUE;
+}
+
+// One segment, from the item after the leader to the trailer. The field
+// last selected is kept beside the load address: a run of words carries
+// the address from 7777 of one field into the next, but an origin always
+// loads into the selected field, as the machine's binary loader does.
+static int16_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
+{
+    UINT nAddress = START_ADDRESS;
+    UINT nField = 0;               // selected field, as bits 14..12
+    int32_t nCount = 0;
+
+    for (;;) {
+        switch (wFrame & KIND_MASK) {
+        case KIND_DATA: {
+            WORD wNextFrame;
+            if (!ReadPDPFrame(&wNextFrame))
+                return -1;
+            if (wNextFrame == LEADER_FRAME) {
+                // The last two-byte item was the checksum: take it out of the sum.
+                nChecksum = static_cast<uint16_t>(
+                    (nChecksum - (wFrame >> 6) - (wFrame & 077)) & 07777);
+                if (nChecksum != wFrame || nCount > MAX_SEGMENT_WORDS)
+                    return -1;
+                return static_cast<int16_t>(nCount);
+            }
+            if (nAddress >= cwMemory) {
+                fprintf(stderr, "address %06o exceeds memory\n", nAddress);
+                return -1;
+            }
+            hpwMemory[nAddress] = wFrame;
+            nAddress = (nAddress + 1) & 0177777;
+            nCount++;
+            wFrame = wNextFrame;
+            break;
+        }
+        case KIND_ORIGIN:
+            nAddress = nField | (wFrame & 07777);
+            if (!ReadPDPFrame(&wFrame))
+                return -1;
+            break;
+        case KIND_FIELD:
+            nField = static_cast<UINT>((wFrame & 07000) << 3);
+            nAddress = (nAddress & 07777) | nField;
+            if (!ReadPDPFrame(&wFrame))
+                return -1;
+            break;
+        case KIND_LEADER:
+        default:
+            return -1;
+        }
+    }
+}
+
+BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
+{
+    // Wider than the frame arithmetic, so that long tapes count right.
+    uint32_t nSegments = 0, nWords = 0;
+
+    hFile = open(lpszFileName, O_RDONLY);
+    if (hFile < 0) {
+        fprintf(stderr, "%s: unable to read file\n", lpszFileName);
+        return FALSE;
+    }
+    cbBuffer = 0;
+    nBufPos = 0;
+
+    // Whatever comes before the first leader byte is not tape.
+    BYTE b;
+    do {
+        if (!ReadPDPByte(&b)) {
+            close(hFile);
+            hFile = -1;
+            return TRUE;
+        }
+    } while (b != SINGLE_FRAME);
+
+    for (;;) {
+        nChecksum = 0;
+        BOOL fMore;
+        while ((fMore = ReadPDPFrame(&wFrame)) && wFrame == LEADER_FRAME)
+            ;
+        if (!fMore) {
+            fprintf(stderr, "%s: %u segments, %u words loaded\n", lpszFileName,
+                    static_cast<unsigned>(nSegments), static_cast<unsigned>(nWords));
+            close(hFile);
+            hFile = -1;
+            return TRUE;
+        }
+        int16_t cwSegment = LoadPDPSegment(hpwMemory, cwMemory);
+        nSegments++;
+        if (cwSegment <= 0) {
+            fprintf(stderr, "%s: error loading segment %u\n", lpszFileName,
+                    static_cast<unsigned>(nSegments));
+            close(hFile);
+            hFile = -1;
+            return FALSE;
+        }
+        nWords += static_cast<uint32_t>(cwSegment);
+    }
+}

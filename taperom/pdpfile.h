@@ -1,0 +1,10 @@
+// pdpfile.h - the binary loader tape image reader.
+// Loads every segment of a tape image into a word memory.
+#pragma once
+
+#include "taperom.h"
+
+// ---- Code -------------------------------------------------------------
+
+BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory);
+// Loads every segment of the tape; FALSE after a failure it has reported.

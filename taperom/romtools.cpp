@@ -1,0 +1,271 @@
+// romtools.cpp - ROM image files: Intel HEX and raw binary.
+// Owns the choice of format by extension and both file formats.
+#include "romtools.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+
+constexpr int  HEX_END_TYPE   = 1;      // record types 00 data, 01 end
+constexpr mode_t IMAGE_MODE   = 0666;   // read and write, as the umask allows
+
+static char LowerAscii(char ch)
+{
+    unsigned char uch = static_cast<unsigned char>(ch);
+    return (uch >= 'A' && uch <= 'Z') ? static_cast<char>(uch - 'A' + 'a') : ch;
+}
+
+static bool SameText(const char *a, const char *b)
+{
+    for (; *a && *b; a++, b++)
+        if (LowerAscii(*a) != LowerAscii(*b))
+            return false;
+    return *a == *b;
+}
+
+// The extension of the last path component, period included; "" if none.
+// Paths may use slashes or backslashes and may start with a drive letter.
+static const char *FileExtension(const char *lpszName)
+{
+    const char *pBase = lpszName;
+    if (lpszName[0] != '\0' && lpszName[1] == ':')
+        pBase = lpszName + 2;
+    for (const char *p = pBase; *p; p++)
+        if (*p == '/' || *p == '\\')
+            pBase = p + 1;
+    const char *pDot = strrchr(pBase, '.');
+    return pDot ? pDot : pBase + strlen(pBase);
+}
+
+// Appends an extension in place if the buffer has room for it.
+static bool AppendType(char *lpszName, const char *lpszType)
+{
+    size_t cbName = strlen(lpszName);
+    if (cbName + strlen(lpszType) >= static_cast<size_t>(FILE_NAME_SIZE))
+        return false;
+    snprintf(lpszName + cbName, FILE_NAME_SIZE - cbName, "%s", lpszType);
+    return true;
+}
+
+static bool FileExists(const char *lpszName)
+{
+    struct stat st;
+    return stat(lpszName, &st) == 0;
+}
+
+void SetFileType(char *lpszName, const char *lpszType)
+{
+    if (*FileExtension(lpszName) == '\0')
+        AppendType(lpszName, lpszType);
+}
+
+BOOL DumpHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
+{
+    const char *pExt = FileExtension(lpszName);
+    if (*pExt == '\0') {
+        if (!AppendType(lpszName, ".hex")) {
+            fprintf(stderr, "%s: file name too long\n", lpszName);
+            return FALSE;
+        }
+        return DumpHex(lpszName, hpMemory, lOffset, lSize);
+    }
+    if (SameText(pExt, ".hex"))
+        return DumpHex(lpszName, hpMemory, lOffset, lSize);
+    if (SameText(pExt, ".bin"))
+        return DumpBinary(lpszName, hpMemory, lSize);
+    fprintf(stderr, "%s: specify either .hex or .bin\n", lpszName);
+    return FALSE;
+}
+
+BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemory)
+{
+    FILE *pFile = fopen(lpszFile, "w");
+    if (!pFile) {
+        fprintf(stderr, "%s: unable to write file\n", lpszFile);
+        return FALSE;
+    }
+    for (LONG lPos = 0; lPos < cbMemory; lPos += HEX_RECORD_BYTES) {
+        LONG cbRecord = cbMemory - lPos < HEX_RECORD_BYTES ? cbMemory - lPos
+                                                           : HEX_RECORD_BYTES;
+        unsigned nAddress = static_cast<unsigned>(lPos + cbOffset) & 0xFFFF;
+        unsigned nSum = static_cast<unsigned>(cbRecord) + (nAddress >> 8) + (nAddress & 0xFF);
+        fprintf(pFile, ":%02X%04X00", static_cast<unsigned>(cbRecord), nAddress);
+        for (LONG i = 0; i < cbRecord; i++) {
+            fprintf(pFile, "%02X", hpbMemory[lPos + i]);
+            nSum += hpbMemory[lPos + i];
+        }
+        fprintf(pFile, "%02X\n", (0u - nSum) & 0xFF);
+    }
+    fprintf(pFile, ":00000001FF\n");
+    // A full disk shows only in the stream's state or when it is closed.
+    bool fFailed = ferror(pFile) != 0;
+    if (fclose(pFile) != 0)
+        fFailed = true;
+    if (fFailed) {
+        fprintf(stderr, "%s: error writing file\n", lpszFile);
+        return FALSE;
+    }
+    fprintf(stderr, "%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
+    return TRUE;
+}
+
+BOOL DumpBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
+{
+    int hFile = open(lpszFile, O_WRONLY | O_CREAT | O_TRUNC, IMAGE_MODE);
+    if (hFile < 0) {
+        fprintf(stderr, "%s: unable to write file\n", lpszFile);
+        return FALSE;
+    }
+    for (LONG lPos = 0; lPos < cbMemory;) {
+        LONG cb = cbMemory - lPos < BINARY_WRITE_SIZE ? cbMemory - lPos : BINARY_WRITE_SIZE;
+        ssize_t cbWritten = write(hFile, hpbMemory + lPos, static_cast<size_t>(cb));
+        if (cbWritten <= 0) {
+            fprintf(stderr, "%s: error writing file\n", lpszFile);
+            close(hFile);
+            return FALSE;
+        }
+        lPos += static_cast<LONG>(cbWritten);
+    }
+    if (close(hFile) != 0) {
+        fprintf(stderr, "%s: error writing file\n", lpszFile);
+        return FALSE;
+    }
+    fprintf(stderr, "%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
+    return TRUE;
+}
+
+LONG LoadHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
+{
+    const char *pExt = FileExtension(lpszName);
+    if (SameText(pExt, ".hex"))
+        return LoadHex(lpszName, hpMemory, lOffset, lSize);
+    if (SameText(pExt, ".bin"))
+        return LoadBinary(lpszName, hpMemory, lSize);
+    if (*pExt != '\0') {
+        fprintf(stderr, "%s: unknown file type\n", lpszName);
+        return -1;
+    }
+    size_t cbName = strlen(lpszName);
+    if (AppendType(lpszName, ".hex")) {
+        if (FileExists(lpszName))
+            return LoadHex(lpszName, hpMemory, lOffset, lSize);
+        lpszName[cbName] = '\0';
+    }
+    if (AppendType(lpszName, ".bin")) {
+        if (FileExists(lpszName))
+            return LoadBinary(lpszName, hpMemory, lSize);
+        lpszName[cbName] = '\0';
+    }
+    fprintf(stderr, "%s: can not find either .hex or .bin file\n", lpszName);
+    return -1;
+}
+
+// Closes the file and gives the failure result of the readers.
+static LONG FailHex(FILE *pFile)
+{
+    fclose(pFile);
+    return -1;
+}
+
+LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemory)
+{
+    FILE *pFile = fopen(lpszFile, "r");
+    if (!pFile) {
+        fprintf(stderr, "%s: unable to read file\n", lpszFile);
+        return -1;
+    }
+    LONG cbTotal = 0;
+    int nLine = 1;
+    unsigned nType;
+    do {
+        unsigned cbRecord, nRecAddr, nCheck;
+        if (fscanf(pFile, ":%2x%4x%2x", &cbRecord, &nRecAddr, &nType) != 3) {
+            fprintf(stderr, "%s: format error (1) in line %d\n", lpszFile, nLine);
+            return FailHex(pFile);
+        }
+        // The conversion takes a sign too; keep each field to its width.
+        cbRecord &= 0xFF;
+        nRecAddr &= 0xFFFF;
+        nType &= 0xFF;
+        if (nType > HEX_END_TYPE) {
+            fprintf(stderr, "%s: unknown record type (0x%02X) in line %d\n",
+                    lpszFile, nType, nLine);
+            return FailHex(pFile);
+        }
+        unsigned nSum = cbRecord + (nRecAddr >> 8) + (nRecAddr & 0xFF) + nType;
+        for (unsigned i = 0; i < cbRecord; i++) {
+            unsigned nByte;
+            if (fscanf(pFile, "%2x", &nByte) != 1) {
+                fprintf(stderr, "%s: format error (2) in line %d\n", lpszFile, nLine);
+                return FailHex(pFile);
+            }
+            int64_t lTarget = static_cast<int64_t>(nRecAddr) + cbOffset;
+            if (lTarget < 0 || lTarget >= cbMemory) {
+                fprintf(stderr, "%s: address (0x%04X) out of range in line %d\n",
+                        lpszFile, nRecAddr, nLine);
+                return FailHex(pFile);
+            }
+            hpbMemory[lTarget] = static_cast<BYTE>(nByte);
+            nSum += nByte & 0xFF;
+            nRecAddr = (nRecAddr + 1) & 0xFFFF;
+            cbTotal++;
+        }
+        if (fscanf(pFile, "%2x\n", &nCheck) != 1) {
+            fprintf(stderr, "%s: format error (3) in line %d\n", lpszFile, nLine);
+            return FailHex(pFile);
+        }
+        unsigned nResidue = (nSum + nCheck) & 0xFF;
+        if (nResidue != 0) {
+            fprintf(stderr, "%s: checksum error (0x%02X) in line %d\n",
+                    lpszFile, nResidue, nLine);
+            return FailHex(pFile);
+        }
+        nLine++;
+    } while (nType != HEX_END_TYPE);
+
+    fprintf(stderr, "%s: %ld bytes loaded\n", lpszFile, static_cast<long>(cbTotal));
+    fclose(pFile);
+    return cbTotal;
+}
+
+LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
+{
+    int hFile = open(lpszFile, O_RDONLY);
+    if (hFile < 0) {
+        fprintf(stderr, "%s: unable to read file\n", lpszFile);
+        return -1;
+    }
+    LONG cbRead = 0;
+    while (cbRead < cbMemory) {
+        LONG cbRoom = cbMemory - cbRead;
+        size_t cbChunk = static_cast<size_t>(cbRoom < BINARY_READ_SIZE ? cbRoom : BINARY_READ_SIZE);
+        ssize_t cb = read(hFile, hpbMemory + cbRead, cbChunk);
+        if (cb < 0) {
+            fprintf(stderr, "%s: error reading file\n", lpszFile);
+            close(hFile);
+            return -1;
+        }
+        if (cb == 0)
+            break;
+        cbRead += static_cast<LONG>(cb);
+    }
+    if (cbRead >= cbMemory) {
+        BYTE bMore;
+        ssize_t cb = read(hFile, &bMore, 1);
+        if (cb < 0) {
+            fprintf(stderr, "%s: error reading file\n", lpszFile);
+            close(hFile);
+            return -1;
+        }
+        if (cb > 0) {
+            fprintf(stderr, "%s: too large for memory\n", lpszFile);
+            close(hFile);
+            return -1;
+        }
+    }
+    fprintf(stderr, "%s: %ld bytes loaded\n", lpszFile, static_cast<long>(cbRead));
+    close(hFile);
+    return cbRead;
+}

@@ -1,0 +1,206 @@
+// taperom.cpp - the ROM build driver of the image builder.
+// Owns the command line, the settings, the memory and the two image arrays.
+#include "taperom_main.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pdpfile.h"
+#include "romtools.h"
+
+char szInputFile[FILE_NAME_SIZE];
+char szLowFile[FILE_NAME_SIZE];
+char szHighFile[FILE_NAME_SIZE];
+UINT nROMOffset;
+UINT nROMSize;
+int16_t nChecksumOffset;
+BOOL fReverse;
+BOOL fKESTREL;
+HPWORD hpwPDP;
+HPBYTE hpbHigh;
+HPBYTE hpbLow;
+
+constexpr unsigned long DEFAULT_ROM_SIZE = 0100000;   // the whole memory
+constexpr unsigned long MAX_CHECKSUM_OFFSET = 07777;
+
+static const char *const aszUsage[] = {
+    "Usage:\n",
+    "\ttaperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n",
+    "\n",
+    "Options:\n",
+    "\t-onnnnn\t- set ROM offset, in octal\n",
+    "\t-snnnnn\t- set ROM size, in octal\n",
+    "\t-cnnnnn\t- set checksum location, in octal\n",
+    "\t-r\t- reverse bit order\n",
+    "\t-p\t- KESTREL model 1 addressing\n",
+};
+static_assert(sizeof aszUsage / sizeof aszUsage[0] == 9, "nine usage lines");
+
+[[noreturn]] __attribute__((format(printf, 1, 2)))
+static void Fatal(const char *lpszFormat, ...)
+{
+    va_list args;
+    va_start(args, lpszFormat);
+    vfprintf(stderr, lpszFormat, args);
+    va_end(args);
+    exit(1);
+}
+
+// The octal number after a two-letter option; FALSE if anything is left.
+static BOOL ParseOctal(const char *lpszText, unsigned long *pValue)
+{
+    char *pEnd;
+    *pValue = strtoul(lpszText, &pEnd, 8);
+    return *pEnd == '\0' ? TRUE : FALSE;
+}
+
+void ParseCommand(int argc, char *argv[])
+{
+    szInputFile[0] = szLowFile[0] = szHighFile[0] = '\0';
+    nROMOffset = 0;
+    nROMSize = static_cast<UINT>(DEFAULT_ROM_SIZE);
+    nChecksumOffset = -1;
+    fReverse = FALSE;
+    fKESTREL = FALSE;
+
+    if (argc <= 1) {
+        for (const char *lpszLine : aszUsage)
+            fputs(lpszLine, stderr);
+        exit(0);
+    }
+
+    // Offset and size are judged at full width, before they become 16 bits.
+    unsigned long lOffset = 0, lSize = DEFAULT_ROM_SIZE, lValue;
+    for (int i = 1; i < argc; i++) {
+        const char *lpszArg = argv[i];
+        if (lpszArg[0] != '-') {
+            char *lpszSlot = !szInputFile[0] ? szInputFile
+                           : !szLowFile[0]   ? szLowFile
+                           : !szHighFile[0]  ? szHighFile : nullptr;
+            if (!lpszSlot)
+                Fatal("TAPEROM: too many files specified: \"%s\"\n", lpszArg);
+            // Room is kept for an extension to be appended in place.
+            if (strlen(lpszArg) > static_cast<size_t>(MAX_FILE_NAME))
+                Fatal("TAPEROM: file name longer than %d characters: \"%s\"\n",
+                      MAX_FILE_NAME, lpszArg);
+            snprintf(lpszSlot, FILE_NAME_SIZE, "%s", lpszArg);
+        } else if (strncmp(lpszArg, "-s", 2) == 0) {
+            if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0)
+                Fatal("TAPEROM: illegal size: \"%s\"\n", lpszArg);
+            lSize = lValue;
+        } else if (strncmp(lpszArg, "-o", 2) == 0) {
+            if (!ParseOctal(lpszArg + 2, &lValue))
+                Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
+            lOffset = lValue;
+        } else if (strncmp(lpszArg, "-c", 2) == 0) {
+            if (!ParseOctal(lpszArg + 2, &lValue) || lValue < 1 || lValue > MAX_CHECKSUM_OFFSET)
+                Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
+            nChecksumOffset = static_cast<int16_t>(lValue);
+        } else if (strcmp(lpszArg, "-r") == 0) {
+            fReverse = TRUE;
+        } else if (strcmp(lpszArg, "-p") == 0) {
+            fKESTREL = TRUE;
+        } else {
+            Fatal("TAPEROM: unknown option - \"%s\"\n\n", lpszArg);
+        }
+    }
+    if (!szHighFile[0])
+        Fatal("TAPEROM: required file names missing\n");
+
+    // The window must lie inside memory, or the checksums and the image
+    // writes would reach past the arrays.
+    const unsigned long lMemory = static_cast<unsigned long>(MEMORY_WORDS);
+    if (lOffset > lMemory || lSize > lMemory || lOffset + lSize > lMemory)
+        Fatal("TAPEROM: ROM offset %lo plus size %lo exceeds the memory of %lo words\n",
+              lOffset, lSize, lMemory);
+    nROMOffset = static_cast<UINT>(lOffset);
+    nROMSize = static_cast<UINT>(lSize);
+}
+
+WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize)
+{
+    uint16_t nSum = 0;
+    for (UINT i = 0; i < nSize; i++)
+        nSum = static_cast<uint16_t>(nSum + hpwMemory[i]);
+    return static_cast<WORD>((0u - nSum) & 07777);
+}
+
+BYTE Reverse(BYTE x)
+{
+    if (!fReverse)
+        return x;
+    BYTE y = 0;
+    for (int i = 0; i < 6; i++)
+        if (x & (1u << (5 - i)))
+            y = static_cast<BYTE>(y | (1u << i));
+    return y;
+}
+
+UINT FixKESTRELAddress(UINT x)
+{
+    if (!fKESTREL)
+        return x;
+    UINT w = 0;
+    for (int i = 0; i < 15; i++)
+        if (x & (1u << (14 - i)))
+            w = static_cast<UINT>(w | (1u << i));
+    fprintf(stderr, "FixKESTRELAddress() x=0x%04X w=0x%04X\n", x, w);
+    return w;
+}
+
+static void FreeArrays()
+{
+    free(hpwPDP);
+    free(hpbHigh);
+    free(hpbLow);
+    hpwPDP = nullptr;
+    hpbHigh = hpbLow = nullptr;
+}
+
+int RunTaperom(int argc, char *argv[])
+{
+    ParseCommand(argc, argv);
+
+    hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
+    hpbHigh = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
+    hpbLow = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
+    if (!hpwPDP || !hpbHigh || !hpbLow)
+        Fatal("TAPEROM: out of memory\n");
+
+    SetFileType(szInputFile, ".bin");
+    if (!LoadPDP(szInputFile, hpwPDP, static_cast<UINT>(MEMORY_WORDS))) {
+        FreeArrays();
+        return 1;
+    }
+
+    // Seal every field the image reaches; fields count from word 0.
+    if (nChecksumOffset != -1) {
+        for (uint32_t wBase = 0; wBase < nROMSize; wBase += FIELD_WORDS) {
+            hpwPDP[wBase + nChecksumOffset] = 0;
+            WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
+            hpwPDP[wBase + nChecksumOffset] = wChecksum;
+            fprintf(stderr, "TAPEROM: field %d checksum = %04o\n",
+                    static_cast<int>(wBase / FIELD_WORDS), wChecksum);
+        }
+    }
+
+    const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
+    for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+        WORD w = hpwPDP[n];
+        if ((n < nROMOffset || n >= nWindowEnd) && w != 0)
+            fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
+                    static_cast<unsigned>(n));
+        hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
+        hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
+    }
+
+    if (!DumpHexOrBinary(szHighFile, hpbHigh + nROMOffset, 0, nROMSize) ||
+        !DumpHexOrBinary(szLowFile, hpbLow + nROMOffset, 0, nROMSize)) {
+        FreeArrays();
+        return 1;
+    }
+    FreeArrays();
+    return 0;
+}

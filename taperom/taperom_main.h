@@ -1,0 +1,32 @@
+// taperom_main.h - the ROM build driver: settings, buffers, word transforms.
+// Command line, field checksums, bit and address transforms, the image pair.
+#pragma once
+
+#include "taperom.h"
+
+// ---- Data -------------------------------------------------------------
+
+extern char szInputFile[FILE_NAME_SIZE];   // tape image
+extern char szLowFile[FILE_NAME_SIZE];     // image of the low six bits
+extern char szHighFile[FILE_NAME_SIZE];    // image of the high six bits
+extern UINT nROMOffset;                    // first memory word in the images
+extern UINT nROMSize;                      // words (bytes) in each image
+extern int16_t nChecksumOffset;            // checksum word in each field; -1 none
+extern BOOL fReverse;                      // -r: reverse the bits of ROM bytes
+extern BOOL fKESTREL;                      // -p: KESTREL model 1 addressing
+extern HPWORD hpwPDP;                      // memory: field * 4096 + address
+extern HPBYTE hpbHigh;                     // high-half image by ROM address
+extern HPBYTE hpbLow;                      // low-half image by ROM address
+
+// ---- Code -------------------------------------------------------------
+
+void ParseCommand(int argc, char *argv[]);
+// Sets the files and options; returns only for a complete, valid command.
+WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize);
+// The word that makes the 12-bit sum of the block zero.
+BYTE Reverse(BYTE x);
+// Reverses the six bits of a ROM byte when -r is given.
+UINT FixKESTRELAddress(UINT x);
+// Reverses the 15 address bits when -p is given, with a trace line.
+int RunTaperom(int argc, char *argv[]);
+// The whole run; returns the exit status.
