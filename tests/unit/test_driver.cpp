@@ -211,8 +211,9 @@ TEST_F(Statements, UnknownPseudoOperationsAreZ)
         EXPECT_TRUE(CheckPseudoOp(&p)) << text;
     }
     std::string listing = ListingText();
-    EXPECT_NE(listing.find("   1Z                  \t.FOO\n"), std::string::npos) << listing;
-    EXPECT_NE(listing.find("   1Z                  \t.\n"), std::string::npos) << listing;
+    const std::string columns = "   1Z" + std::string(16, ' ') + "\t";
+    EXPECT_NE(listing.find(columns + ".FOO\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(columns + ".\n"), std::string::npos) << listing;
     _SYMBOL *pFoo = LookupSymbol(".FOO", FALSE);
     ASSERT_NE(pFoo, nullptr);
     EXPECT_EQ(pFoo->Type, SYMBOL_UNDEFINED);
@@ -258,9 +259,10 @@ TEST_F(LiteralPool, FullPageGivesP)
     EXPECT_EQ(Literal("[1]"), 0377);
     EXPECT_EQ(Literal("[2]"), 0376);
     EXPECT_EQ(Literal("[3]"), 0375);
-    EXPECT_EQ(Literal("[4]"), 0374);   // nPC + 1 = 0373 is still below
+    EXPECT_EQ(Literal("[4]"), 0374);
+    EXPECT_EQ(Literal("[5]"), 0373);   // the last free word above nPC + 1
     BOOLEAN ok = TRUE;
-    EXPECT_EQ(Literal("[5]", &ok), 0);
+    EXPECT_EQ(Literal("[6]", &ok), 0);
     EXPECT_FALSE(ok);
     EXPECT_STREQ(szErrorFlags, "P");
     szErrorFlags[0] = '\0';
@@ -274,14 +276,14 @@ TEST_F(LiteralPool, PoolIsPlacedWhenThePageIsLeft)
     Literal("[6]");
     OutputCode(01377, TRUE, TRUE);
     EXPECT_TRUE(SetPC(0400));
-    EXPECT_EQ(nLiteralBase, 01000);
+    EXPECT_EQ(nLiteralBase, 0600);
     std::string listing = ListingText();
     EXPECT_NE(listing.find("        00376    0006\n        00377    0005\n"), std::string::npos) << listing;
     // the next page makes its literals afresh
-    EXPECT_EQ(Literal("[5]"), 0777);
+    EXPECT_EQ(Literal("[5]"), 0577);
     // a move within the page keeps the pool
     EXPECT_TRUE(SetPC(0450));
-    EXPECT_EQ(nLiteralBase, 0777);
+    EXPECT_EQ(nLiteralBase, 0577);
     EXPECT_FALSE(SetPC(010000));
     EXPECT_EQ(nPC, 0450);
     EXPECT_STREQ(szErrorFlags, "A");
@@ -292,17 +294,17 @@ TEST_F(LiteralPool, CodeCarriesAnEmptyPoolAndRunsIntoAFullOne)
     nPC = 0377;
     OutputCode(0, FALSE, FALSE);
     OutputCode(0, FALSE, FALSE);          // first word of page 2
-    EXPECT_EQ(nLiteralBase, 01000);
+    EXPECT_EQ(nLiteralBase, 0600);
     EXPECT_STREQ(szErrorFlags, "");
 
-    nPC = 0775;
-    Literal("[1]");                        // 0777
-    Literal("[2]");                        // 0776
-    OutputCode(0, FALSE, FALSE);           // 0775
+    nPC = 0575;
+    Literal("[1]");                        // 0577
+    Literal("[2]");                        // 0576
+    OutputCode(0, FALSE, FALSE);           // 0575
     EXPECT_STREQ(szErrorFlags, "");
-    OutputCode(0, FALSE, FALSE);           // 0776 runs into the pool
+    OutputCode(0, FALSE, FALSE);           // 0576 runs into the pool
     EXPECT_STREQ(szErrorFlags, "P");
-    EXPECT_EQ(nLiteralBase, 0776);
+    EXPECT_EQ(nLiteralBase, 0576);
 }
 
 TEST_F(LiteralPool, PassOneMovesThePoolLikePassTwo)
@@ -314,7 +316,7 @@ TEST_F(LiteralPool, PassOneMovesThePoolLikePassTwo)
         nPC = 0377;
         OutputCode(0, TRUE, TRUE);
         OutputCode(0, TRUE, TRUE);
-        EXPECT_EQ(nLiteralBase, 01000) << "pass " << pass;
+        EXPECT_EQ(nLiteralBase, 0600) << "pass " << pass;
     }
 }
 
