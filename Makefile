@@ -5,7 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps build demo test test-plain test-asan clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build demo test test-plain test-asan fuzz fuzz-short bench clean
 
 all: build
 
@@ -19,7 +21,7 @@ build:
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
-test: deps test-plain test-asan
+test: deps test-plain test-asan fuzz-short
 
 test-plain:
 	cmake -S . -B $(BUILD) -DBUILD_TESTS=ON
@@ -31,5 +33,15 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Each fuzzer for FUZZ_SECONDS (default 60); make test runs them briefly.
+fuzz: deps
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+fuzz-short:
+	bash fuzz/run.sh 20
+
+bench: build
+	bash bench/run.sh
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -12,6 +12,8 @@ needs=(
   "simh:pdp8"
   "srecord:srec_cat"
   "groff-base:groff"
+  "clang:clang++"
+  "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
 
 missing=()
@@ -19,7 +21,7 @@ for entry in "${needs[@]}"; do
   pkg=${entry%%:*}
   probe=${entry#*:}
   if [[ $probe == /* ]]; then
-    [[ -e $probe ]] || missing+=("$pkg")
+    compgen -G "$probe" >/dev/null || missing+=("$pkg")
   else
     command -v "$probe" >/dev/null 2>&1 || missing+=("$pkg")
   fi

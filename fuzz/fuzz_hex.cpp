@@ -1,0 +1,38 @@
+// fuzz_hex.cpp - reads arbitrary text as an Intel HEX image.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "romtools.h"
+
+constexpr LONG IMAGE_BYTES = 4096;   // small, so out-of-range records are common
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
+{
+    static std::string name;
+    if (name.empty()) {
+        char szTemplate[] = "/tmp/fuzz_hex_XXXXXX.hex";
+        int fd = mkstemps(szTemplate, 4);
+        if (fd < 0) {
+            abort();
+        }
+        close(fd);
+        name = szTemplate;
+    }
+    FILE *f = fopen(name.c_str(), "wb");
+    if (f == nullptr) {
+        abort();
+    }
+    fwrite(pData, 1, cbData, f);
+    fclose(f);
+
+    std::vector<BYTE> image(IMAGE_BYTES + 1, 0xA5);
+    LONG n = LoadHex(name.c_str(), image.data(), 0, IMAGE_BYTES);
+    if (n < -1 || image[IMAGE_BYTES] != 0xA5) {
+        abort();   // a result out of range, or a byte stored past the image
+    }
+    return 0;
+}

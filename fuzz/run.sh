@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the fuzzers with clang++ and runs each for SECONDS (default 60)
+# from a seed corpus of the examples and the test fixtures. Findings are
+# written to fuzz/findings/; any crash makes the script fail.
+#   fuzz/run.sh [SECONDS]
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build=$top/build-fuzz
+findings=$top/fuzz/findings
+command -v clang++ >/dev/null || { echo "clang++ is needed (Debian packages clang, libclang-rt-14-dev)"; exit 1; }
+cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+corpus=$build/corpus
+rm -rf "$corpus"
+mkdir -p "$corpus/tarn" "$corpus/tape" "$corpus/hex" "$findings"
+cp "$top"/examples/*.trn "$corpus/tarn/" 2>/dev/null || true
+for f in "$top"/tests/tarn/*/input.trn; do cp "$f" "$corpus/tarn/$(basename "$(dirname "$f")").trn"; done
+for f in "$top"/tests/tarn/*/expected.bin; do cp "$f" "$corpus/tape/$(basename "$(dirname "$f")").bin"; done
+cp "$top"/tests/taperom/fixtures/*.bin "$corpus/tape/" 2>/dev/null || true
+cp "$top"/tests/taperom/fixtures/*.hex "$corpus/hex/" 2>/dev/null || true
+[[ -n $(ls "$corpus/hex") ]] || printf ':020000000102FB\n:00000001FF\n' >"$corpus/hex/seed.hex"
+cp "$top"/fuzz/regressions/tarn/* "$corpus/tarn/" 2>/dev/null || true
+cp "$top"/fuzz/regressions/tape/* "$corpus/tape/" 2>/dev/null || true
+cp "$top"/fuzz/regressions/hex/* "$corpus/hex/" 2>/dev/null || true
+
+export ASAN_OPTIONS=detect_leaks=0
+status=0
+pids=()
+for target in tarn tape hex; do
+  max_len=4096
+  [[ $target == tarn ]] && max_len=1500
+  ( cd "$build" && ./fuzz_$target "$corpus/$target" -max_total_time="$seconds" -max_len=$max_len \
+      -close_fd_mask=3 -artifact_prefix="$findings/$target-" >"$build/$target.log" 2>&1 ) &
+  pids+=($!)
+done
+for i in 0 1 2; do
+  if ! wait "${pids[$i]}"; then status=1; fi
+done
+for target in tarn tape hex; do
+  echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/$target.log" | tail -1)"
+  grep -E 'ERROR|Test unit written' "$build/$target.log" && status=1
+done
+exit $status
