@@ -1,3 +1,359 @@
-// test_symbols.cpp - unit tests of the symbols module.
-#include <gtest/gtest.h>
-#include "symbols.h"
+// test_symbols.cpp - unit tests of the symbol table: hashing and probing,
+// cross-references, the sort, the predefined sets and the CPU directives.
+#include "fixture.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+int FilledSlots()
+{
+    int n = 0;
+    for (const _SYMBOL *p : Symbols) {
+        if (p != nullptr) n++;
+    }
+    return n;
+}
+
+int SlotOf(const _SYMBOL *pSym)
+{
+    for (int i = 0; i < SYMBOL_SLOTS; i++) {
+        if (Symbols[i] == pSym) return i;
+    }
+    return -1;
+}
+
+// Names that hash to the given slot, made up as Q0, Q1, ...
+std::vector<std::string> NamesHashingTo(unsigned nSlot, size_t nWanted)
+{
+    std::vector<std::string> out;
+    for (int i = 0; out.size() < nWanted && i < 1000000; i++) {
+        std::string name = "Q" + std::to_string(i);
+        if (HashCode(name.c_str()) == nSlot) out.push_back(name);
+    }
+    return out;
+}
+
+// How many entries of each kind the table holds.
+std::map<SYMBOL_TYPE, int> KindCounts()
+{
+    std::map<SYMBOL_TYPE, int> counts;
+    for (const _SYMBOL *p : Symbols) {
+        if (p != nullptr) counts[p->Type]++;
+    }
+    return counts;
+}
+
+std::vector<std::pair<uint16_t, bool>> RefsOf(const _SYMBOL *pSym)
+{
+    std::vector<std::pair<uint16_t, bool>> out;
+    for (const _CREF *p = pSym->pFirstRef; p != nullptr; p = p->pNext) {
+        out.emplace_back(p->nLine, p->fDefinition != 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+class SymbolTable : public TarnTest {};
+using SymbolTableDeathTest = SymbolTable;
+
+// ---- Hashing and lookup ------------------------------------------------------
+
+TEST(SymbolHash, WorkedValues)
+{
+    const struct { const char *name; unsigned slot; } cases[] = {
+        {"A", 33}, {"AND", 921}, {"TAD", 765}, {"JMP", 1021}, {".END", 339},
+        {"START", 106},     // wraps past 2^31 and is taken by magnitude
+        {"", 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(HashCode(c.name), c.slot) << c.name;
+    }
+}
+
+TEST_F(SymbolTable, LookupEntersFindsAndDeclines)
+{
+    EXPECT_EQ(LookupSymbol("NEWNAME", FALSE), nullptr);
+    int nBefore = FilledSlots();
+
+    _SYMBOL *pSym = LookupSymbol("NEWNAME", TRUE);
+    ASSERT_NE(pSym, nullptr);
+    EXPECT_STREQ(pSym->Name, "NEWNAME");
+    EXPECT_EQ(pSym->Type, SYMBOL_UNDEFINED);
+    EXPECT_EQ(pSym->Value, 0);
+    EXPECT_EQ(pSym->pFirstRef, nullptr);
+    EXPECT_EQ(pSym->pLastRef, nullptr);
+    EXPECT_EQ(FilledSlots(), nBefore + 1);
+
+    EXPECT_EQ(LookupSymbol("NEWNAME", TRUE), pSym);
+    EXPECT_EQ(LookupSymbol("NEWNAME", FALSE), pSym);
+    EXPECT_EQ(FilledSlots(), nBefore + 1);
+    // Names compare exactly; the scanner has already folded case.
+    EXPECT_EQ(LookupSymbol("newname", FALSE), nullptr);
+    EXPECT_EQ(LookupSymbol("NEWNAM", FALSE), nullptr);
+}
+
+TEST_F(SymbolTable, CollisionsProbeToTheNextSlotAndWrap)
+{
+    for (auto &p : Symbols) p = nullptr;
+    std::vector<std::string> last = NamesHashingTo(SYMBOL_SLOTS - 1, 3);
+    ASSERT_EQ(last.size(), 3u);
+
+    _SYMBOL *p0 = LookupSymbol(last[0].c_str(), TRUE);
+    _SYMBOL *p1 = LookupSymbol(last[1].c_str(), TRUE);
+    _SYMBOL *p2 = LookupSymbol(last[2].c_str(), TRUE);
+    EXPECT_EQ(SlotOf(p0), SYMBOL_SLOTS - 1);
+    EXPECT_EQ(SlotOf(p1), 0);
+    EXPECT_EQ(SlotOf(p2), 1);
+    // Each is found again along the same probe path.
+    EXPECT_EQ(LookupSymbol(last[2].c_str(), FALSE), p2);
+    EXPECT_EQ(LookupSymbol(last[1].c_str(), FALSE), p1);
+    EXPECT_STREQ(p2->Name, last[2].c_str());
+}
+
+TEST_F(SymbolTableDeathTest, FullTableEndsTheRunButStillFindsPresentNames)
+{
+    for (int i = 0; FilledSlots() < SYMBOL_SLOTS; i++) {
+        std::string name = "F" + std::to_string(i);
+        LookupSymbol(name.c_str(), TRUE);
+    }
+    EXPECT_EQ(FilledSlots(), SYMBOL_SLOTS);
+    _SYMBOL *pTAD = LookupSymbol("TAD", FALSE);
+    ASSERT_NE(pTAD, nullptr);
+    EXPECT_EQ(pTAD->Value, 01000);
+    EXPECT_NE(LookupSymbol("F0", TRUE), nullptr);
+
+    EXPECT_EXIT(LookupSymbol("ABSENT", TRUE), ::testing::ExitedWithCode(1),
+                "^TARN - Symbol table full\\.  Assembly aborted\\.\n$");
+    EXPECT_EXIT(LookupSymbol("ABSENT", FALSE), ::testing::ExitedWithCode(1),
+                "^TARN - Symbol table full\\.  Assembly aborted\\.\n$");
+}
+
+// ---- Cross-references --------------------------------------------------------
+
+TEST_F(SymbolTable, ReferencesOnePerLineFirstMentionDecides)
+{
+    _SYMBOL *pSym = LookupSymbol("X", TRUE);
+    nSourceLine = 10;
+    AddReference(pSym, TRUE);
+    AddReference(pSym, FALSE);
+    nSourceLine = 12;
+    AddReference(pSym, FALSE);
+    AddReference(pSym, TRUE);       // dropped: the line already has its entry
+    nSourceLine = 13;
+    AddReference(pSym, FALSE);
+
+    using R = std::vector<std::pair<uint16_t, bool>>;
+    EXPECT_EQ(RefsOf(pSym), (R{{10, true}, {12, false}, {13, false}}));
+    ASSERT_NE(pSym->pLastRef, nullptr);
+    EXPECT_EQ(pSym->pLastRef->nLine, 13);
+    EXPECT_EQ(pSym->pLastRef->pNext, nullptr);
+}
+
+TEST_F(SymbolTable, PassOneRecordsNoReferences)
+{
+    StartPass(1);
+    _SYMBOL *pSym = LookupSymbol("X", TRUE);
+    AddReference(pSym, TRUE);
+    EXPECT_EQ(pSym->pFirstRef, nullptr);
+    EXPECT_EQ(pSym->pLastRef, nullptr);
+}
+
+TEST_F(SymbolTable, NameUsedTwiceInAStatementGetsOneEntry)
+{
+    _SYMBOL *pA = LookupSymbol("A", TRUE);
+    pA->Type = SYMBOL_EQUATE;
+    pA->Value = 3;
+    _SYMBOL *pTAD = LookupSymbol("TAD", FALSE);
+    nSourceLine = 5;
+    char *p = SetLine("TAD A+A");
+    WORD w = 0;
+    EXPECT_TRUE(EvaluateExpression(&p, &w));
+    EXPECT_EQ(w, 01006);
+
+    using R = std::vector<std::pair<uint16_t, bool>>;
+    EXPECT_EQ(RefsOf(pA), (R{{5, false}}));
+    EXPECT_EQ(RefsOf(pTAD), (R{{5, false}}));
+}
+
+// ---- Sort ------------------------------------------------------------------
+
+TEST_F(SymbolTable, SortPutsNamesInByteOrderThenEmptySlots)
+{
+    const char *added[] = {"A_", "AA", "A0", "A.", "A%", "A$", "$Z", "%Z", "_Z"};
+    for (const char *name : added) LookupSymbol(name, TRUE);
+    int nFilled = FilledSlots();
+
+    SortSymbols();
+    for (int i = 0; i < nFilled; i++) {
+        ASSERT_NE(Symbols[i], nullptr) << i;
+        if (i > 0) {
+            EXPECT_LT(strcmp(Symbols[i - 1]->Name, Symbols[i]->Name), 0)
+                << Symbols[i - 1]->Name << " before " << Symbols[i]->Name;
+        }
+    }
+    for (int i = nFilled; i < SYMBOL_SLOTS; i++) {
+        EXPECT_EQ(Symbols[i], nullptr) << i;
+    }
+
+    std::vector<std::string> ours;
+    for (int i = 0; i < nFilled; i++) {
+        std::string name = Symbols[i]->Name;
+        for (const char *a : added) {
+            if (name == a) ours.push_back(name);
+        }
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{"$Z", "%Z", "A$", "A%", "A.", "A0", "AA", "A_", "_Z"}));
+}
+
+TEST(SymbolCompare, EmptySlotsSortLast)
+{
+    _SYMBOL a{}, b{};
+    char nameA[] = "A", nameB[] = "B";
+    a.Name = nameA;
+    b.Name = nameB;
+    _SYMBOL *pA = &a, *pB = &b, *pNone = nullptr;
+    EXPECT_LT(CompareSymbols(&pA, &pB), 0);
+    EXPECT_GT(CompareSymbols(&pB, &pA), 0);
+    EXPECT_EQ(CompareSymbols(&pA, &pA), 0);
+    EXPECT_LT(CompareSymbols(&pA, &pNone), 0);
+    EXPECT_GT(CompareSymbols(&pNone, &pA), 0);
+    EXPECT_EQ(CompareSymbols(&pNone, &pNone), 0);
+}
+
+// ---- Predefined sets -------------------------------------------------------
+
+TEST_F(SymbolTable, BaseSetAndPseudoOperationsByKind)
+{
+    EXPECT_EQ(FilledSlots(), 71);
+    std::map<SYMBOL_TYPE, int> expected = {
+        {SYMBOL_MRI, 6}, {SYMBOL_OPR, 30}, {SYMBOL_FIELD, 3}, {SYMBOL_IOT, 12}, {SYMBOL_PSEUDO, 20}};
+    EXPECT_EQ(KindCounts(), expected);
+    EXPECT_EQ(nCPU, 0);
+
+    const struct { const char *name; PSEUDO_HANDLER handler; } ops[] = {
+        {".END", DotEND}, {".ORG", DotORG}, {".IM6100", DotIM6100},
+        {".HM6120", DotHM6120}, {".NOWARN", DotNOWARN},
+    };
+    for (const auto &op : ops) {
+        _SYMBOL *pSym = LookupSymbol(op.name, FALSE);
+        ASSERT_NE(pSym, nullptr) << op.name;
+        EXPECT_EQ(pSym->Type, SYMBOL_PSEUDO) << op.name;
+        EXPECT_EQ(pSym->Value, 0) << op.name;
+        EXPECT_EQ(pSym->pHandler, op.handler) << op.name;
+    }
+    // Without a CPU directive the peripheral names are unknown.
+    EXPECT_EQ(LookupSymbol("READ1", FALSE), nullptr);
+    EXPECT_EQ(LookupSymbol("PR0", FALSE), nullptr);
+}
+
+TEST_F(SymbolTable, CpuSetsAddTheirKinds)
+{
+    IntersilMnemonics();
+    EXPECT_EQ(FilledSlots(), 71 + 50);
+    std::map<SYMBOL_TYPE, int> afterIntersil = {
+        {SYMBOL_MRI, 6}, {SYMBOL_OPR, 30}, {SYMBOL_FIELD, 4}, {SYMBOL_IOT, 29},
+        {SYMBOL_PIE, 16}, {SYMBOL_PIO, 16}, {SYMBOL_PSEUDO, 20}};
+    EXPECT_EQ(KindCounts(), afterIntersil);
+
+    // WSR is in both sets: the set entered last decides its kind.
+    HarrisMnemonics();
+    EXPECT_EQ(FilledSlots(), 71 + 50 + 23);
+    std::map<SYMBOL_TYPE, int> afterBoth = {
+        {SYMBOL_MRI, 6}, {SYMBOL_OPR, 31}, {SYMBOL_FIELD, 4}, {SYMBOL_IOT, 29 + 23},
+        {SYMBOL_PIE, 16}, {SYMBOL_PIO, 15}, {SYMBOL_PSEUDO, 20}};
+    EXPECT_EQ(KindCounts(), afterBoth);
+    _SYMBOL *pWSR = LookupSymbol("WSR", FALSE);
+    ASSERT_NE(pWSR, nullptr);
+    EXPECT_EQ(pWSR->Type, SYMBOL_IOT);
+    EXPECT_EQ(pWSR->Value, 06246);
+
+    IntersilMnemonics();
+    EXPECT_EQ(pWSR->Type, SYMBOL_PIO);
+    EXPECT_EQ(pWSR->Value, 06316);
+    EXPECT_EQ(FilledSlots(), 71 + 50 + 23);
+}
+
+TEST_F(SymbolTable, EnteringASetTakesOverAUserNameWithItsReferences)
+{
+    _SYMBOL *pSym = LookupSymbol("PR0", TRUE);
+    pSym->Type = SYMBOL_LABEL;
+    pSym->Value = 0200;
+    nSourceLine = 3;
+    AddReference(pSym, TRUE);
+
+    HarrisMnemonics();
+    EXPECT_EQ(LookupSymbol("PR0", FALSE), pSym);
+    EXPECT_EQ(pSym->Type, SYMBOL_IOT);
+    EXPECT_EQ(pSym->Value, 06206);
+    ASSERT_NE(pSym->pFirstRef, nullptr);
+    EXPECT_EQ(pSym->pFirstRef->nLine, 3);
+}
+
+// ---- CPU directives ----------------------------------------------------------
+
+TEST_F(SymbolTable, CpuDirectiveAcceptsOnlyAComment)
+{
+    const struct { const char *rest; bool ok; } cases[] = {
+        {"", true}, {" ; comment", true}, {"\t", true},
+        {" HM6120", false}, {" 1", false}, {"X", false},
+    };
+    for (const auto &c : cases) {
+        InitializeSymbols();
+        StartPass(1);
+        char *p = SetLine(c.rest);
+        DotIM6100(p);
+        EXPECT_EQ(nCPU, c.ok ? 6100 : 0) << "'" << c.rest << "'";
+        EXPECT_EQ(LookupSymbol("READ1", FALSE) != nullptr, c.ok) << "'" << c.rest << "'";
+        EXPECT_STREQ(szErrorFlags, c.ok ? "" : "X") << "'" << c.rest << "'";
+    }
+}
+
+TEST_F(SymbolTable, RejectedCpuDirectiveKeepsTheCpu)
+{
+    DotHM6120(SetLine(""));
+    EXPECT_EQ(nCPU, 6120);
+    StartPass(1);
+    DotHM6120(SetLine(""));
+    DotIM6100(SetLine(" junk"));
+    EXPECT_EQ(nCPU, 6120);
+    DotIM6100(SetLine(""));
+    EXPECT_EQ(nCPU, 6100);
+}
+
+TEST_F(SymbolTable, CpuDirectiveIsListedInPassTwoWithoutAddress)
+{
+    StartPass(1);
+    snprintf(szSourceText, sizeof szSourceText, "\t.IM6100 ; peripherals\n");
+    DotIM6100(szSourceText + 8);
+    EXPECT_EQ(ListingText(), "");
+
+    StartPass(2);
+    DotIM6100(szSourceText + 8);
+    std::string listing = ListingText();
+    EXPECT_NE(listing.find(".IM6100 ; peripherals\n"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("00200"), std::string::npos) << listing;
+    EXPECT_EQ(nPC, 0200);
+}
+
+TEST_F(SymbolTable, PassTwoStartsWithTheSetsPassOneLeft)
+{
+    StartPass(1);
+    DotIM6100(SetLine(""));
+    DotHM6120(SetLine(""));
+    StartPass(2);
+    EXPECT_EQ(nCPU, 0);
+
+    WORD w = 0;
+    char *p = SetLine("WSR");
+    EXPECT_TRUE(EvaluateExpression(&p, &w));
+    EXPECT_EQ(w, 06246);
+
+    DotIM6100(SetLine(""));
+    p = SetLine("WSR 2");
+    EXPECT_TRUE(EvaluateExpression(&p, &w));
+    EXPECT_EQ(w, 06356);
+}
