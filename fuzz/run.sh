@@ -6,7 +6,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-build=$top/build-fuzz
+build=${FUZZ_BUILD:-$top/build-fuzz}
 findings=$top/fuzz/findings
 command -v clang++ >/dev/null || { echo "clang++ is needed (Debian packages clang, libclang-rt-14-dev)"; exit 1; }
 cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
