@@ -17,7 +17,6 @@ constexpr WORD LEADER_FRAME = 020000;   // exactly the byte 0200
 constexpr BYTE SINGLE_FRAME = 0200;     // channel 8: a one-byte item
 constexpr UINT FIELD_BITS   = 070000;   // bits 14..12 of a load address
 constexpr UINT START_ADDRESS = 0200;    // field 0, address 0200
-constexpr int32_t MAX_SEGMENT_WORDS = 32767;   // the count is a 16-bit signed result
 
 static int      hFile = -1;
 static BYTE     abBuffer[TAPE_BUFFER_SIZE];
@@ -64,7 +63,10 @@ static BOOL ReadPDPFrame(WORD *pwFrame)
 // last selected is kept beside the load address: a run of words carries
 // the address from 7777 of one field into the next, but an origin always
 // loads into the selected field, as the machine's binary loader does.
-static int16_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
+// The count of stored words is kept in 32 bits, so a tape that fills the
+// whole memory (32768 words, or more when it loads some words twice)
+// counts right instead of wrapping into a refusal.
+static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
 {
     UINT nAddress = START_ADDRESS;
     UINT nField = 0;               // selected field, as bits 14..12
@@ -80,9 +82,9 @@ static int16_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
                 // The last two-byte item was the checksum: take it out of the sum.
                 nChecksum = static_cast<uint16_t>(
                     (nChecksum - (wFrame >> 6) - (wFrame & 077)) & 07777);
-                if (nChecksum != wFrame || nCount > MAX_SEGMENT_WORDS)
+                if (nChecksum != wFrame)
                     return -1;
-                return static_cast<int16_t>(nCount);
+                return nCount;
             }
             if (nAddress >= cwMemory) {
                 fprintf(stderr, "address %06o exceeds memory\n", nAddress);
@@ -147,7 +149,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
             hFile = -1;
             return TRUE;
         }
-        int16_t cwSegment = LoadPDPSegment(hpwMemory, cwMemory);
+        int32_t cwSegment = LoadPDPSegment(hpwMemory, cwMemory);
         nSegments++;
         if (cwSegment <= 0) {
             fprintf(stderr, "%s: error loading segment %u\n", lpszFileName,

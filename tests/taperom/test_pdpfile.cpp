@@ -252,9 +252,10 @@ TEST(TaperomLoader, TheTopOfMemory)
     EXPECT_EQ(r.mem[0200], 0);
 }
 
-TEST(TaperomLoader, ASegmentOf32768WordsOrMoreIsRefused)
+TEST(TaperomLoader, ASegmentThatFillsTheWholeMemoryLoads)
 {
-    // 32768 words fill memory; 65537 would wrap a 16-bit count to 1.
+    // 32768 words fill memory; 65537 load some words twice and would wrap
+    // a 16-bit count to 1.
     for (unsigned words : {32768u, 65537u}) {
         Tape t;
         PunchLeader(t);
@@ -267,24 +268,15 @@ TEST(TaperomLoader, ASegmentOf32768WordsOrMoreIsRefused)
                 PunchField(t, 0);
                 PunchOrigin(t, 0);
             }
-            PunchWord(t, 1);
+            PunchWord(t, static_cast<WORD>(i < 32768 ? 1 : 2));
         }
         PunchEnd(t);
         Load r = LoadBytes(t.frames);
-        EXPECT_EQ(r.ok, FALSE) << words;
-        EXPECT_EQ(r.err, "t.bin: error loading segment 1\n") << words;
+        EXPECT_EQ(r.ok, TRUE) << words;
+        EXPECT_EQ(r.err, "t.bin: 1 segments, " + std::to_string(words) + " words loaded\n") << words;
+        EXPECT_EQ(r.mem[077777], 1) << words;
+        EXPECT_EQ(r.mem[0], words > 32768 ? 2 : 1) << words;
     }
-
-    Tape t;                       // one word short of that is fine
-    PunchLeader(t);
-    PunchOrigin(t, 1);
-    for (unsigned i = 1; i < 32768; i++)
-        PunchWord(t, 07777);
-    PunchEnd(t);
-    Load r = LoadBytes(t.frames);
-    EXPECT_EQ(r.ok, TRUE);
-    EXPECT_EQ(r.err, "t.bin: 1 segments, 32767 words loaded\n");
-    EXPECT_EQ(r.mem[077777], 07777);
 }
 
 TEST(TaperomLoader, MissingFile)
