@@ -3,7 +3,6 @@
 #include "fixture.h"
 
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -89,6 +88,29 @@ std::vector<WORD> Values(const std::vector<TapeWord> &words)
     std::vector<WORD> out;
     for (const auto &w : words) out.push_back(w.word);
     return out;
+}
+
+// Shape of a clock text: '9' stands for a digit, 'M' for a month name.
+bool ClockShape(const std::string &text, const std::string &shape)
+{
+    static const char *const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    size_t t = 0;
+    for (char want : shape) {
+        if (want == 'M') {
+            bool found = false;
+            for (const char *m : months) found = found || text.compare(t, 3, m) == 0;
+            if (!found) return false;
+            t += 3;
+        } else if (want == '9') {
+            if (t >= text.size() || text[t] < '0' || text[t] > '9') return false;
+            t++;
+        } else {
+            if (t >= text.size() || text[t] != want) return false;
+            t++;
+        }
+    }
+    return t == text.size();
 }
 
 struct Handler {
@@ -457,10 +479,9 @@ TEST_F(DataDirectives, ClockEscapesHaveFixedLengths)
 {
     STRING out;
     EXPECT_EQ(ExpandEscapes("\\d", out, STRING_SIZE), 9);
-    EXPECT_TRUE(std::regex_match(out, std::regex("[0-9]{2}-(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC)-[0-9]{2}")))
-        << out;
+    EXPECT_TRUE(ClockShape(out, "99-M-99")) << out;
     EXPECT_EQ(ExpandEscapes("at \\h.", out, STRING_SIZE), 12);
-    EXPECT_TRUE(std::regex_match(out, std::regex("at [0-9]{2}:[0-9]{2}:[0-9]{2}\\."))) << out;
+    EXPECT_TRUE(ClockShape(out, "at 99:99:99.")) << out;
     EXPECT_STREQ(szErrorFlags, "");
 
     // an expansion must stay below 255 characters
@@ -471,7 +492,7 @@ TEST_F(DataDirectives, ClockEscapesHaveFixedLengths)
     EXPECT_EQ(ExpandEscapes(full.c_str(), out, STRING_SIZE), 0);
     EXPECT_STREQ(szErrorFlags, "X");
     // the time went in, the date did not
-    EXPECT_TRUE(std::regex_match(out, std::regex("x{246}[0-9]{2}:[0-9]{2}:[0-9]{2}"))) << out;
+    EXPECT_TRUE(ClockShape(out, std::string(246, 'x') + "99:99:99")) << out;
 }
 
 TEST_F(DataDirectives, StringRoutinesStayInsideTheirBuffers)
