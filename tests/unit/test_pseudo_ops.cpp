@@ -691,14 +691,14 @@ TEST_F(DefinitionDirectives, TitleTakesTheRestOfTheLine)
     EXPECT_EQ(ListingText(), "");
 
     StartPass(2);
-    Do(".TITLE   Main program ; part 1  ");
-    EXPECT_STREQ(szProgramTitle, "Main program ; part 1  ");
+    Do(".TITLE   Main program ; section 1  ");
+    EXPECT_STREQ(szProgramTitle, "Main program ; section 1  ");
     ASSERT_NE(pFirstTOC, nullptr);
-    EXPECT_STREQ(pFirstTOC->pTitle, "Main program ; part 1  ");
+    EXPECT_STREQ(pFirstTOC->pTitle, "Main program ; section 1  ");
 
     Do(".TITLE");                 // no text: 'X', previous title kept
     Do(".TITLE   ; only a comment");
-    EXPECT_STREQ(szProgramTitle, "Main program ; part 1  ");
+    EXPECT_STREQ(szProgramTitle, "Main program ; section 1  ");
     EXPECT_EQ(pFirstTOC->pNext, nullptr);
 
     // the last line of a file may have no line end
