@@ -38,6 +38,7 @@ WORD     anLiteralData[LITERAL_SLOTS];
 // display only and may name no existing directory on this host).
 static STRING szSourcePath;
 
+constexpr size_t FILE_BUFFER_SIZE = 65536;   // listing stream buffer
 constexpr int CH_CTRL_Z = 032;     // ends a text file, as on the machine's hosts
 constexpr int CH_FORM_FEED = 014;
 
@@ -205,6 +206,7 @@ void OpenFiles()
     if (pSourceFile == nullptr) {
         FatalError("%s - unable to read %s\n", szProgramName, szSourceFile);
     }
+    ResetSourceReader();
 
     // A path that cannot be formed (or does not fit) keeps the name as typed.
     if (!FullPath(szSourceFile, szSourcePath, sizeof szSourcePath)) {
@@ -225,6 +227,9 @@ void OpenFiles()
     if (pListFile == nullptr) {
         FatalError("%s - unable to write %s\n", szProgramName, szListFile);
     }
+    // The listing is several times the size of the source: a large buffer
+    // saves most of its system calls.
+    setvbuf(pListFile, nullptr, _IOFBF, FILE_BUFFER_SIZE);
 
     if (!DefaultFile(szBinaryFile, szSourcePath, ".bin")) {
         FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
@@ -241,33 +246,82 @@ void OpenFiles()
 
 // ---- Reading the source ------------------------------------------------
 
+// The source is read in large blocks and cut into lines here: both passes
+// read every line, and a library call per line cost more than the rest.
+constexpr size_t SOURCE_BLOCK = 65536;
+
+static struct {
+    size_t nPos;                 // next byte of ab to hand out
+    size_t nLength;              // valid bytes in ab
+    char   ab[SOURCE_BLOCK];
+} source;
+
+void ResetSourceReader()
+{
+    source.nPos = 0;
+    source.nLength = 0;
+}
+
+// True when a byte is waiting in the block, reading the next block if needed.
+static bool SourceAvailable(FILE *pFile)
+{
+    if (source.nPos < source.nLength) {
+        return true;
+    }
+    source.nPos = 0;
+    source.nLength = fread(source.ab, 1, sizeof source.ab, pFile);
+    return source.nLength > 0;
+}
+
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax)
 {
-    int nStored = 0;
-    while (nStored < nMax - 1) {
-        int ch = getc_unlocked(pFile);
-        if (ch == EOF) {
-            break;
+    size_t nStored = 0;
+    size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
+    while (nStored < nLimit && SourceAvailable(pFile)) {
+        // Copy the run of plain characters, then look at what stopped it.
+        const char *p = source.ab + source.nPos;
+        size_t nRun = source.nLength - source.nPos;
+        if (nRun > nLimit - nStored) {
+            nRun = nLimit - nStored;
         }
-        if (ch == CH_CTRL_Z) {
-            // Left in the stream, so every later read ends here as well.
-            ungetc(ch, pFile);
-            break;
+        const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
+        size_t nScan = (pEnd != nullptr) ? static_cast<size_t>(pEnd - p) + 1 : nRun;
+        const char *pStop = static_cast<const char *>(memchr(p, '\r', nScan));
+        const char *pCtrlZ = static_cast<const char *>(memchr(p, CH_CTRL_Z, nScan));
+        if (pCtrlZ != nullptr && (pStop == nullptr || pCtrlZ < pStop)) {
+            pStop = pCtrlZ;
         }
-        if (ch == '\r') {
-            int chNext = getc_unlocked(pFile);
-            if (chNext == '\n') {
-                ch = '\n';
-            } else if (chNext != EOF) {
-                ungetc(chNext, pFile);
+        if (pStop == nullptr) {
+            // Plain text, up to and including a line end if there is one.
+            memcpy(pLine + nStored, p, nScan);
+            nStored += nScan;
+            source.nPos += nScan;
+            if (pEnd != nullptr) {
+                break;
             }
+            continue;               // the block or the room is used up
         }
-        pLine[nStored++] = static_cast<char>(ch);
-        if (ch == '\n') {
-            break;
+        size_t i = static_cast<size_t>(pStop - p);
+        memcpy(pLine + nStored, p, i);
+        nStored += i;
+        source.nPos += i;
+        char ch = *pStop;
+        if (ch == CH_CTRL_Z) {
+            break;                  // left in place: every later read ends here too
         }
+        // CR LF is one line end; a lone CR is an ordinary character.
+        source.nPos++;
+        if (!SourceAvailable(pFile) || source.ab[source.nPos] != '\n') {
+            pLine[nStored++] = '\r';
+            continue;
+        }
+        source.nPos++;
+        pLine[nStored++] = '\n';
+        break;
     }
-    pLine[nStored] = '\0';
+    if (nMax > 0) {
+        pLine[nStored] = '\0';
+    }
     return (nStored > 0) ? TRUE : FALSE;
 }
 
@@ -331,6 +385,9 @@ void Assemble()
 
 void CheckFormFeed()
 {
+    if (strchr(szSourceText, CH_FORM_FEED) == nullptr) {
+        return;
+    }
     char *pOut = szSourceText;
     BOOLEAN fFound = FALSE;
     for (const char *p = szSourceText; *p != '\0'; p++) {
@@ -547,6 +604,7 @@ int RunTarn(int argc, char *argv[])
         FatalError("%s - error rewinding source file\n", szProgramName);
     }
     clearerr(pSourceFile);
+    ResetSourceReader();
     nPass = 2;
     Assemble();
     CheckListFile();

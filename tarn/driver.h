@@ -33,6 +33,8 @@ BOOLEAN DefaultFile(char *pFileName, const char *pRelatedName, const char *pDefa
 // Completes a name in place; false when the result would not fit.
 void OpenFiles();
 // Completes and opens source, listing and tape image, or ends the run.
+void ResetSourceReader();
+// Forgets buffered source text: after a rewind, or before another file.
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax);
 // One line of at most nMax-1 characters; CR LF is one line end, Ctrl-Z ends.
 void ResetPass();

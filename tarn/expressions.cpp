@@ -2,6 +2,8 @@
 // evaluation, and the encoding of every instruction class into a word.
 #include "expressions.h"
 
+#include <initializer_list>
+
 #include "driver.h"
 #include "listing.h"
 #include "symbols.h"
@@ -16,31 +18,59 @@ constexpr WORD FIELD_SHIFT      = 010;     // field number goes into bits 3-5
 constexpr WORD DEVICE_SHIFT     = 020;     // device number goes into bits 4-8
 
 // ---- Character classes ---------------------------------------------------
-// 7-bit ASCII only: bytes 128-255 are in no class.
+// 7-bit ASCII only: bytes 128-255 are in no class. One table, since every
+// name and blank of every line goes through these tests in both passes.
+
+constexpr uint8_t CLASS_WHITE      = 001;
+constexpr uint8_t CLASS_DIGIT      = 002;
+constexpr uint8_t CLASS_LETTER     = 004;   // A-Z, a-z
+constexpr uint8_t CLASS_NAME_START = 010;   // a letter, "%", "$", "_"
+constexpr uint8_t CLASS_NAME_CHAR  = 020;   // a name start, a digit, "."
+
+struct CHAR_CLASSES {
+    uint8_t ab[256];
+};
+
+static constexpr CHAR_CLASSES MakeClasses()
+{
+    CHAR_CLASSES classes{};
+    for (const char ch : {' ', '\t', '\v', '\f', '\r'}) {
+        classes.ab[static_cast<unsigned char>(ch)] = CLASS_WHITE;
+    }
+    for (int ch = '0'; ch <= '9'; ch++) {
+        classes.ab[ch] = CLASS_DIGIT | CLASS_NAME_CHAR;
+    }
+    for (int ch = 'A'; ch <= 'Z'; ch++) {
+        classes.ab[ch] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR;
+        classes.ab[ch + ('a' - 'A')] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR;
+    }
+    for (const char ch : {'%', '$', '_'}) {
+        classes.ab[static_cast<unsigned char>(ch)] = CLASS_NAME_START | CLASS_NAME_CHAR;
+    }
+    classes.ab[static_cast<unsigned char>('.')] = CLASS_NAME_CHAR;
+    return classes;
+}
+
+static constexpr CHAR_CLASSES charClasses = MakeClasses();
 
 static bool IsWhite(unsigned char ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-static bool IsLetter(unsigned char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    return (charClasses.ab[ch] & CLASS_WHITE) != 0;
 }
 
 static bool IsDigit(unsigned char ch)
 {
-    return ch >= '0' && ch <= '9';
+    return (charClasses.ab[ch] & CLASS_DIGIT) != 0;
 }
 
 static bool IsNameStart(unsigned char ch)
 {
-    return IsLetter(ch) || ch == '%' || ch == '$' || ch == '_';
+    return (charClasses.ab[ch] & CLASS_NAME_START) != 0;
 }
 
 static bool IsNameChar(unsigned char ch)
 {
-    return IsNameStart(ch) || IsDigit(ch) || ch == '.';
+    return (charClasses.ab[ch] & CLASS_NAME_CHAR) != 0;
 }
 
 static unsigned char ToUpper(unsigned char ch)
@@ -78,14 +108,16 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
         return FALSE;
     }
     int nStored = 0;
-    while (IsNameChar(CharAt(pText))) {
+    char *p = *pText;
+    while (IsNameChar(static_cast<unsigned char>(*p))) {
         // Characters past the buffer are read and dropped, so two long
         // names agreeing in their first ten characters are one symbol.
         if (nStored < Max - 1) {
-            pName[nStored++] = static_cast<char>(ToUpper(CharAt(pText)));
+            pName[nStored++] = static_cast<char>(ToUpper(static_cast<unsigned char>(*p)));
         }
-        (*pText)++;
+        p++;
     }
+    *pText = p;
     if (Max > 0) {
         pName[nStored] = '\0';
     }

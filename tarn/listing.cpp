@@ -61,16 +61,22 @@ int Flag(char ch)
 // ---- Pages and lines ---------------------------------------------------
 
 // Reads the local clock; a failure leaves a zeroed time rather than garbage.
+// The conversion is kept for the second it was made in: a long listing
+// starts many pages within one second.
 static struct tm LocalNow()
 {
-    struct tm tmNow;
-    memset(&tmNow, 0, sizeof tmNow);
+    static time_t tLast = static_cast<time_t>(-1);
+    static struct tm tmLast;
     time_t tNow = time(nullptr);
-    if (localtime_r(&tNow, &tmNow) == nullptr) {
-        memset(&tmNow, 0, sizeof tmNow);
-        tmNow.tm_mday = 1;
+    if (tNow != tLast || tNow == static_cast<time_t>(-1)) {
+        memset(&tmLast, 0, sizeof tmLast);
+        if (localtime_r(&tNow, &tmLast) == nullptr) {
+            memset(&tmLast, 0, sizeof tmLast);
+            tmLast.tm_mday = 1;
+        }
+        tLast = tNow;
     }
-    return tmNow;
+    return tmLast;
 }
 
 void GetSystemDate(char *pText)
@@ -112,36 +118,113 @@ void NewPage()
     fNewPage = FALSE;
 }
 
+// Rows are built in a buffer and written with one call: a large program's
+// listing is mostly such rows, and formatted writes per column cost more
+// than everything else the assembler does.
+constexpr size_t ROW_SIZE = 2 * STRING_SIZE + 64;   // flags and source at most 255 each
+
+struct ROW {
+    char   ach[ROW_SIZE];
+    size_t n;
+};
+
+static void RowChars(ROW *pRow, const char *p, size_t nLength)
+{
+    size_t nRoom = ROW_SIZE - pRow->n;
+    if (nLength > nRoom) {
+        nLength = nRoom;
+    }
+    memcpy(pRow->ach + pRow->n, p, nLength);
+    pRow->n += nLength;
+}
+
+static void RowChar(ROW *pRow, char ch)
+{
+    RowChars(pRow, &ch, 1);
+}
+
+static void RowSpaces(ROW *pRow, size_t nCount)
+{
+    if (nCount > ROW_SIZE - pRow->n) {
+        nCount = ROW_SIZE - pRow->n;
+    }
+    memset(pRow->ach + pRow->n, ' ', nCount);
+    pRow->n += nCount;
+}
+
+// A string left-aligned in nWidth columns, as "%-Ns": never cut.
+static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
+{
+    size_t nLength = strlen(p);
+    RowChars(pRow, p, nLength);
+    if (nLength < nWidth) {
+        RowSpaces(pRow, nWidth - nLength);
+    }
+}
+
+// A number right-aligned in nWidth columns, padded with chPad, as "%Nd",
+// "%0No" and the like: a wider number widens the column.
+template <unsigned BASE>
+static void RowNumber(ROW *pRow, unsigned nValue, size_t nWidth, char chPad)
+{
+    char achDigits[16];
+    size_t nDigits = 0;
+    do {
+        achDigits[nDigits++] = static_cast<char>('0' + nValue % BASE);
+        nValue /= BASE;
+    } while (nValue != 0);
+    // A handful of characters: plain loops beat library calls here.
+    size_t n = pRow->n;
+    for (size_t i = nDigits; i < nWidth && n < ROW_SIZE; i++) {
+        pRow->ach[n++] = chPad;
+    }
+    while (nDigits > 0 && n < ROW_SIZE) {
+        pRow->ach[n++] = achDigits[--nDigits];
+    }
+    pRow->n = n;
+}
+
+static void WriteRow(FILE *hFile, ROW *pRow)
+{
+    fwrite(pRow->ach, 1, pRow->n, hFile);
+    pRow->n = 0;
+}
+
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
+    ROW row;
+    row.n = 0;
     if (fSource) {
-        fprintf(hList, "%4d%-4s", nSourceLine, szErrorFlags);
+        RowNumber<10>(&row, nSourceLine, 4, ' ');
     } else {
-        fprintf(hList, "    %-4s", szErrorFlags);
+        RowSpaces(&row, 4);
     }
+    RowPadded(&row, szErrorFlags, 4);
     if (pField != nullptr && pAddress != nullptr) {
-        fprintf(hList, "%01o%04o", static_cast<unsigned>(*pField), static_cast<unsigned>(*pAddress));
+        RowNumber<8>(&row, *pField, 1, '0');
+        RowNumber<8>(&row, *pAddress, 4, '0');
     } else {
-        fputs("     ", hList);
+        RowSpaces(&row, 5);
     }
-    fputs("    ", hList);
+    RowSpaces(&row, 4);
     if (pCode != nullptr) {
-        fprintf(hList, "%04o", static_cast<unsigned>(*pCode));
+        RowNumber<8>(&row, *pCode, 4, '0');
     } else {
-        fputs("    ", hList);
+        RowSpaces(&row, 4);
     }
     if (fSource) {
-        fputc('\t', hList);
-        fputs(szSourceText, hList);
+        RowChar(&row, '\t');
+        size_t nLength = strnlen(szSourceText, sizeof szSourceText);
+        RowChars(&row, szSourceText, nLength);
         // A piece of an overlong line, or a last line without a line end,
         // still closes its own row so the next row starts on a line of its own.
-        size_t nLength = strnlen(szSourceText, sizeof szSourceText);
         if (nLength == 0 || szSourceText[nLength - 1] != '\n') {
-            fputc('\n', hList);
+            RowChar(&row, '\n');
         }
     } else {
-        fputc('\n', hList);
+        RowChar(&row, '\n');
     }
+    WriteRow(hList, &row);
 }
 
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
@@ -201,16 +284,22 @@ uint16_t CountBitMapEmpty(uint16_t nStart)
 
 void ListBitMapLine(uint16_t nStart)
 {
-    fprintf(pListFile, "%05o/", static_cast<unsigned>(nStart));
+    ROW row;
+    row.n = 0;
+    RowNumber<8>(&row, nStart, 5, '0');
+    RowChar(&row, '/');
     unsigned nFirst = nStart / 8u;
     for (unsigned i = 0; i < MAP_LINE_WORDS / 8 && nFirst + i < static_cast<unsigned>(BITMAP_BYTES); i++) {
         uint8_t nBits = abBitMap[nFirst + i];
-        fputc(' ', pListFile);
+        RowChar(&row, ' ');
+        char achBits[8];
         for (int nBit = 0; nBit < 8; nBit++) {
-            fprintf(pListFile, "%1d", (nBits >> nBit) & 1);
+            achBits[nBit] = static_cast<char>('0' + ((nBits >> nBit) & 1));
         }
+        RowChars(&row, achBits, sizeof achBits);
     }
-    fputc('\n', pListFile);
+    RowChar(&row, '\n');
+    WriteRow(pListFile, &row);
 }
 
 void ListBitMap()
@@ -310,16 +399,21 @@ void ListSymbols()
         }
         // The first line holds 7 references, each continuation line 8.
         unsigned nCount = 0;
+        ROW row;
+        row.n = 0;
         for (const _CREF *pRef = pSym->pFirstRef; pRef != nullptr; pRef = pRef->pNext) {
             nCount++;
             if (nCount % REFS_PER_LINE == 0) {
-                fputc('\n', pListFile);
+                RowChar(&row, '\n');
+                WriteRow(pListFile, &row);
                 CountReportLine();
-                fprintf(pListFile, "%*s", SYMBOL_INDENT, "");
+                RowSpaces(&row, SYMBOL_INDENT);
             }
-            fprintf(pListFile, "%6d%c", pRef->nLine, pRef->fDefinition ? '*' : ' ');
+            RowNumber<10>(&row, pRef->nLine, 6, ' ');
+            RowChar(&row, pRef->fDefinition ? '*' : ' ');
         }
-        fputc('\n', pListFile);
+        RowChar(&row, '\n');
+        WriteRow(pListFile, &row);
         CountReportLine();
     }
 }

@@ -97,6 +97,7 @@ static std::vector<std::string> ReadAll(const std::string &content)
     FILE *f = tmpfile();
     fwrite(content.data(), 1, content.size(), f);
     rewind(f);
+    ResetSourceReader();
     std::vector<std::string> lines;
     STRING line;
     while (ReadSourceLine(f, line, STRING_SIZE)) {
@@ -130,6 +131,16 @@ TEST(SourceLines, LongLinesArriveInPiecesOf255)
     EXPECT_EQ(lines[0], std::string(255, 'y'));
     EXPECT_EQ(lines[1], "\n");
     EXPECT_EQ(lines[2], "Z\n");
+
+    // a CR LF pair split across two blocks of the reader is still one line end
+    std::string big;
+    for (int i = 0; i < 655; i++) big += std::string(98, 'x') + "\r\n";
+    big += std::string(35, 'y') + "\r\nz\n";
+    ASSERT_EQ(big.find("\r\nz"), 65535u);
+    lines = ReadAll(big);
+    ASSERT_EQ(lines.size(), 657u);
+    EXPECT_EQ(lines[655], std::string(35, 'y') + "\n");
+    EXPECT_EQ(lines[656], "z\n");
 
     // 254 characters and CR LF fit as one line
     lines = ReadAll(std::string(254, 'y') + "\r\n");
