@@ -122,7 +122,10 @@ for ext in hex bin; do
   [[ -e full-low.$ext ]] && fail "full disk ($ext): the low image was written after a failure"
 done
 
+mkdir outdir.hex outdir.bin
 bad_cases=(
+  "prog.bin l.hex outdir.hex"
+  "prog.bin l.bin outdir.bin"
   "-s200000 prog.bin l.bin h.bin"
   "-o100000 prog.bin l.bin h.bin"
   "-x prog.bin l.bin h.bin"
@@ -136,5 +139,7 @@ for args in "${bad_cases[@]}"; do
   [[ $status == 1 ]] || fail "\"$args\": exit $status, expected 1"
   [[ -s bad.err ]] || fail "\"$args\": no message"
 done
+run dir-out prog.bin l.hex outdir.hex
+grep -qx "outdir.hex: unable to write file" dir-out.err || fail "a directory as image: no message"
 
 exit $failed
