@@ -1,13 +1,13 @@
 # Front door: `make demo` builds and assembles an example; `make test`
-# installs what the tests need, builds twice (plain and sanitized) and tests.
+# installs what the tests need, builds twice (plain and sanitized), runs
+# every test, the examples on the simulator and a short fuzzing run.
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
-
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build demo test test-plain test-asan fuzz fuzz-short bench clean
+.PHONY: all deps build build-tests demo test test-plain test-asan examples fuzz fuzz-short bench clean
 
 all: build
 
@@ -18,20 +18,26 @@ build:
 	cmake -S . -B $(BUILD) -DBUILD_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
+build-tests:
+	cmake -S . -B $(BUILD) -DBUILD_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
-test: deps test-plain test-asan fuzz-short
+test: deps test-plain test-asan examples fuzz-short
 
-test-plain:
-	cmake -S . -B $(BUILD) -DBUILD_TESTS=ON
-	cmake --build $(BUILD) -j $(JOBS)
+test-plain: build-tests
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan:
 	cmake -S . -B $(ASAN_BUILD) -DSANITIZE=ON -DBUILD_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Assembles every example, builds the HM6120 ROM pair, runs the others on pdp8.
+examples: build-tests
+	bash scripts/examples.sh $(BUILD)
 
 # Each fuzzer for FUZZ_SECONDS (default 60); make test runs them briefly.
 fuzz: deps
