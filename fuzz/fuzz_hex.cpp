@@ -1,10 +1,10 @@
 // fuzz_hex.cpp - reads arbitrary text as an Intel HEX image.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "scratch_file.h"
 
 #include "romtools.h"
 
@@ -12,22 +12,7 @@ constexpr LONG IMAGE_BYTES = 4096;   // small, so out-of-range records are commo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 {
-    static std::string name;
-    if (name.empty()) {
-        char szTemplate[] = "/tmp/fuzz_hex_XXXXXX.hex";
-        int fd = mkstemps(szTemplate, 4);
-        if (fd < 0) {
-            abort();
-        }
-        close(fd);
-        name = szTemplate;
-    }
-    FILE *f = fopen(name.c_str(), "wb");
-    if (f == nullptr) {
-        abort();
-    }
-    fwrite(pData, 1, cbData, f);
-    fclose(f);
+    const std::string &name = WriteScratch("/tmp/fuzz_hex_XXXXXX.hex", 4, pData, cbData);
 
     std::vector<BYTE> image(IMAGE_BYTES + 1, 0xA5);
     LONG n = LoadHex(name.c_str(), image.data(), 0, IMAGE_BYTES);
