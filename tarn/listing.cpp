@@ -97,27 +97,6 @@ void GetSystemTime(char *pText)
     snprintf(pText, DATE_TIME_SIZE, "%02d:%02d:%02d", nHour, nMinute, nSecond);
 }
 
-void NewPage()
-{
-    char szDate[DATE_TIME_SIZE];
-    char szTime[DATE_TIME_SIZE];
-    GetSystemDate(szDate);
-    GetSystemTime(szTime);
-
-    // The first page of the file opens with its empty line only.
-    if (nListPages > 0) {
-        fputc(CH_FORM_FEED, pListFile);
-    }
-    nListPages++;
-    fprintf(pListFile, "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n",
-            szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR,
-            szDate, szTime, "Page", nListPages);
-    fprintf(pListFile, "%-60s%40s\n", szProgramTitle, szSourceFile);
-    fputs("\n\n", pListFile);
-    nLinesThisPage = 1;
-    fNewPage = FALSE;
-}
-
 // Rows are built in a buffer and written with one call: a large program's
 // listing is mostly such rows, and formatted writes per column cost more
 // than everything else the assembler does.
@@ -184,10 +163,91 @@ static void RowNumber(ROW *pRow, unsigned nValue, size_t nWidth, char chPad)
     pRow->n = n;
 }
 
+// Four octal digits, as "%04o": the usual 12-bit address or word.
+static void RowOctal4(ROW *pRow, unsigned nValue)
+{
+    if (nValue > 07777 || pRow->n + 4 > ROW_SIZE) {
+        RowNumber<8>(pRow, nValue, 4, '0');
+        return;
+    }
+    char *p = pRow->ach + pRow->n;
+    p[0] = static_cast<char>('0' + ((nValue >> 9) & 7));
+    p[1] = static_cast<char>('0' + ((nValue >> 6) & 7));
+    p[2] = static_cast<char>('0' + ((nValue >> 3) & 7));
+    p[3] = static_cast<char>('0' + (nValue & 7));
+    pRow->n += 4;
+}
+
+// A decimal number right-aligned in 4 columns, as "%4d".
+static void RowDecimal4(ROW *pRow, unsigned nValue)
+{
+    if (nValue > 9999 || pRow->n + 4 > ROW_SIZE) {
+        RowNumber<10>(pRow, nValue, 4, ' ');
+        return;
+    }
+    char *p = pRow->ach + pRow->n;
+    p[3] = static_cast<char>('0' + nValue % 10);
+    nValue /= 10;
+    for (int i = 2; i >= 0; i--) {
+        p[i] = (nValue != 0) ? static_cast<char>('0' + nValue % 10) : ' ';
+        nValue /= 10;
+    }
+    pRow->n += 4;
+}
+
+// A string right-aligned in nWidth columns, as "%Ns": never cut.
+static void RowRight(ROW *pRow, const char *p, size_t nWidth)
+{
+    size_t nLength = strlen(p);
+    if (nLength < nWidth) {
+        RowSpaces(pRow, nWidth - nLength);
+    }
+    RowChars(pRow, p, nLength);
+}
+
 static void WriteRow(FILE *hFile, ROW *pRow)
 {
-    fwrite(pRow->ach, 1, pRow->n, hFile);
+    fwrite_unlocked(pRow->ach, 1, pRow->n, hFile);
     pRow->n = 0;
+}
+
+void NewPage()
+{
+    char szDate[DATE_TIME_SIZE];
+    char szTime[DATE_TIME_SIZE];
+    GetSystemDate(szDate);
+    GetSystemTime(szTime);
+
+    // The first page of the file opens with its empty line only. The
+    // header is "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n" (program, language,
+    // version, date, time, "Page", number) and "%-60s%40s\n" (title, source).
+    ROW row;
+    row.n = 0;
+    if (nListPages > 0) {
+        RowChar(&row, CH_FORM_FEED);
+    }
+    nListPages++;
+    RowChar(&row, '\n');
+    RowPadded(&row, szProgramName, 0);
+    RowChars(&row, " - ", 3);
+    RowPadded(&row, szLanguageName, 0);
+    RowChars(&row, " V", 2);
+    RowNumber<10>(&row, VERSION_MAJOR, 1, '0');
+    RowChar(&row, '.');
+    RowNumber<10>(&row, VERSION_MINOR, 2, '0');
+    RowChars(&row, " GKW ", 5);
+    RowRight(&row, szDate, 30);
+    RowRight(&row, szTime, 10);
+    RowRight(&row, "Page", 7);
+    RowNumber<10>(&row, nListPages, 4, ' ');
+    RowChar(&row, '\n');
+    WriteRow(pListFile, &row);
+    RowPadded(&row, szProgramTitle, 60);
+    RowRight(&row, szSourceFile, 40);
+    RowChars(&row, "\n\n\n", 3);
+    WriteRow(pListFile, &row);
+    nLinesThisPage = 1;
+    fNewPage = FALSE;
 }
 
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
@@ -195,20 +255,20 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     ROW row;
     row.n = 0;
     if (fSource) {
-        RowNumber<10>(&row, nSourceLine, 4, ' ');
+        RowDecimal4(&row, nSourceLine);
     } else {
         RowSpaces(&row, 4);
     }
     RowPadded(&row, szErrorFlags, 4);
     if (pField != nullptr && pAddress != nullptr) {
         RowNumber<8>(&row, *pField, 1, '0');
-        RowNumber<8>(&row, *pAddress, 4, '0');
+        RowOctal4(&row, *pAddress);
     } else {
         RowSpaces(&row, 5);
     }
     RowSpaces(&row, 4);
     if (pCode != nullptr) {
-        RowNumber<8>(&row, *pCode, 4, '0');
+        RowOctal4(&row, *pCode);
     } else {
         RowSpaces(&row, 4);
     }
@@ -347,27 +407,33 @@ void ListSummary()
     }
 }
 
-// Writes the name and value columns of a symbol's first line; false when
+// Puts the name and value columns of a symbol's first line in the row; false when
 // the symbol stays out of the report (predefined names never used).
-static bool ListSymbolStart(const _SYMBOL *pSym)
+static bool ListSymbolStart(ROW *pRow, const _SYMBOL *pSym)
 {
     const char *pName = (pSym->Name != nullptr) ? pSym->Name : "";
     unsigned nValue = static_cast<unsigned>(pSym->Value) & 0xFFFFu;
     switch (pSym->Type) {
     case SYMBOL_UNDEFINED:
-        fprintf(pListFile, "%-10s -UDF-    ", pName);
+        RowPadded(pRow, pName, 10);
+        RowChars(pRow, " -UDF-    ", 10);
         return true;
     case SYMBOL_LABEL:
-        fprintf(pListFile, "%-10s %05o    ", pName, nValue);
+        RowPadded(pRow, pName, 10);
+        RowChar(pRow, ' ');
+        RowNumber<8>(pRow, nValue, 5, '0');
+        RowSpaces(pRow, 4);
         return true;
     case SYMBOL_MULTIPLE:
-        fprintf(pListFile, "%-10s -MDF-    ", pName);
+        RowPadded(pRow, pName, 10);
+        RowChars(pRow, " -MDF-    ", 10);
         return true;
     case SYMBOL_PSEUDO:
         if (pSym->pFirstRef == nullptr) {
             return false;
         }
-        fprintf(pListFile, "%-10s -POP-    ", pName);
+        RowPadded(pRow, pName, 10);
+        RowChars(pRow, " -POP-    ", 10);
         return true;
     case SYMBOL_EQUATE:
     case SYMBOL_OPDEF:
@@ -380,7 +446,10 @@ static bool ListSymbolStart(const _SYMBOL *pSym)
         if (pSym->pFirstRef == nullptr) {
             return false;
         }
-        fprintf(pListFile, "%-10s  %04o    ", pName, nValue);
+        RowPadded(pRow, pName, 10);
+        RowSpaces(pRow, 2);
+        RowNumber<8>(pRow, nValue, 4, '0');
+        RowSpaces(pRow, 4);
         return true;
     default:
         return false;
@@ -394,13 +463,13 @@ void ListSymbols()
     AddTOC(szProgramTitle);
     for (int nSlot = 0; nSlot < SYMBOL_SLOTS; nSlot++) {
         const _SYMBOL *pSym = Symbols[nSlot];
-        if (pSym == nullptr || !ListSymbolStart(pSym)) {
+        ROW row;
+        row.n = 0;
+        if (pSym == nullptr || !ListSymbolStart(&row, pSym)) {
             continue;
         }
         // The first line holds 7 references, each continuation line 8.
         unsigned nCount = 0;
-        ROW row;
-        row.n = 0;
         for (const _CREF *pRef = pSym->pFirstRef; pRef != nullptr; pRef = pRef->pNext) {
             nCount++;
             if (nCount % REFS_PER_LINE == 0) {
