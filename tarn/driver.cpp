@@ -405,6 +405,10 @@ void CheckFormFeed()
 
 BOOLEAN CheckDefinition()
 {
+    // Most lines hold no "=" at all, and those can be no definition.
+    if (strchr(szSourceText, '=') == nullptr) {
+        return FALSE;
+    }
     char *pText = szSourceText;
     IDENTIFIER szName;
     if (!ScanName(&pText, szName, IDENTIFIER_SIZE) || SpanWhite(&pText) != '=') {
@@ -437,6 +441,10 @@ BOOLEAN CheckDefinition()
 BOOLEAN CheckLabel(char **pText)
 {
     BOOLEAN fFound = FALSE;
+    // A line without a colon has no label to find.
+    if (strchr(*pText, ':') == nullptr) {
+        return FALSE;
+    }
     for (;;) {
         char *p = *pText;
         IDENTIFIER szName;

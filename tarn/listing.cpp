@@ -178,21 +178,41 @@ static void RowOctal4(ROW *pRow, unsigned nValue)
     pRow->n += 4;
 }
 
-// A decimal number right-aligned in 4 columns, as "%4d".
+// A decimal number right-aligned in 4 columns, as "%4d"; a line number of
+// five digits widens the column by one.
 static void RowDecimal4(ROW *pRow, unsigned nValue)
 {
-    if (nValue > 9999 || pRow->n + 4 > ROW_SIZE) {
+    size_t nWidth = (nValue > 9999) ? 5 : 4;
+    if (nValue > 99999 || pRow->n + nWidth > ROW_SIZE) {
         RowNumber<10>(pRow, nValue, 4, ' ');
         return;
     }
     char *p = pRow->ach + pRow->n;
-    p[3] = static_cast<char>('0' + nValue % 10);
+    p[nWidth - 1] = static_cast<char>('0' + nValue % 10);
     nValue /= 10;
-    for (int i = 2; i >= 0; i--) {
+    for (size_t i = nWidth - 1; i-- > 0;) {
         p[i] = (nValue != 0) ? static_cast<char>('0' + nValue % 10) : ' ';
         nValue /= 10;
     }
-    pRow->n += 4;
+    pRow->n += nWidth;
+}
+
+// A line number right-aligned in 6 columns, as "%6d" (it has at most 5 digits).
+static void RowDecimal6(ROW *pRow, uint16_t nValue)
+{
+    if (pRow->n + 6 > ROW_SIZE) {
+        RowNumber<10>(pRow, nValue, 6, ' ');
+        return;
+    }
+    char *p = pRow->ach + pRow->n;
+    unsigned n = nValue;
+    p[5] = static_cast<char>('0' + n % 10);
+    n /= 10;
+    for (int i = 4; i >= 0; i--) {
+        p[i] = (n != 0) ? static_cast<char>('0' + n % 10) : ' ';
+        n /= 10;
+    }
+    pRow->n += 6;
 }
 
 // A string right-aligned in nWidth columns, as "%Ns": never cut.
@@ -478,7 +498,7 @@ void ListSymbols()
                 CountReportLine();
                 RowSpaces(&row, SYMBOL_INDENT);
             }
-            RowNumber<10>(&row, pRef->nLine, 6, ' ');
+            RowDecimal6(&row, pRef->nLine);
             RowChar(&row, pRef->fDefinition ? '*' : ' ');
         }
         RowChar(&row, '\n');
