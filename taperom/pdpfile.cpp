@@ -3,6 +3,7 @@
 #include "pdpfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -120,6 +121,13 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
     uint32_t nSegments = 0, nWords = 0;
 
     hFile = open(lpszFileName, O_RDONLY);
+    // A directory opens on this host but reads as nothing: without this it
+    // would pass as an empty tape and give blank ROM images.
+    struct stat st;
+    if (hFile >= 0 && (fstat(hFile, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(hFile);
+        hFile = -1;
+    }
     if (hFile < 0) {
         fprintf(stderr, "%s: unable to read file\n", lpszFileName);
         return FALSE;

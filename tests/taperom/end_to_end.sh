@@ -139,6 +139,11 @@ for args in "${bad_cases[@]}"; do
   [[ $status == 1 ]] || fail "\"$args\": exit $status, expected 1"
   [[ -s bad.err ]] || fail "\"$args\": no message"
 done
+mkdir intape.bin
+run dir-in intape.bin dl.bin dh.bin
+[[ $status == 1 ]] || fail "a directory as tape: exit $status, expected 1"
+grep -qx "intape.bin: unable to read file" dir-in.err || fail "a directory as tape: no message"
+[[ -e dl.bin || -e dh.bin ]] && fail "a directory as tape: images were written"
 run dir-out prog.bin l.hex outdir.hex
 grep -qx "outdir.hex: unable to write file" dir-out.err || fail "a directory as image: no message"
 
