@@ -507,7 +507,10 @@ BOOLEAN SetPC(WORD nNew)
         Flag('A');
         return FALSE;
     }
-    if ((nNew & PAGE_MASK) != (nPC & PAGE_MASK) || nLiteralBase == nPC) {
+    // The page of a counter that has run past 07777 is no page of the
+    // field: every bit above the offset is compared, so leaving it places
+    // the pool of the field's last page.
+    if ((nNew & ~OFFSET_MASK) != (nPC & ~OFFSET_MASK) || nLiteralBase == nPC) {
         DumpLiterals();
         nLiteralBase = (nNew & PAGE_MASK) + PAGE_SIZE;
     }
@@ -540,7 +543,11 @@ void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
             MarkBitMap(nField, nPC);
         }
     }
-    nPC++;
+    // The counter stops at the top of its 16 bits rather than wrapping
+    // back onto page 0, so such words keep their 'A'.
+    if (nPC < UINT16_MAX) {
+        nPC++;
+    }
 }
 
 void DumpLiterals()

@@ -344,3 +344,32 @@ TEST_F(LiteralPool, WordsPastTheEndOfAFieldAreFlaggedNotPunched)
     EXPECT_EQ(abBitMap[0], 0);           // page 0 of the field is untouched
     EXPECT_EQ(abBitMap[511], 0x80);      // 07777 itself is marked
 }
+
+TEST_F(LiteralPool, LeavingACounterPastTheFieldPlacesTheLastPagesPool)
+{
+    // Code ran from the last page past 07777; moving back to page 0 must
+    // place that page's literals, not keep them as page 0's pool.
+    nPC = 07775;
+    nLiteralBase = 010000;
+    EXPECT_EQ(Literal("[1]"), 07777);
+    OutputCode(01377, TRUE, TRUE);
+    OutputCode(1, TRUE, TRUE);
+    OutputCode(2, TRUE, TRUE);
+    OutputCode(3, TRUE, TRUE);
+    EXPECT_EQ(nPC, 010001);
+    EXPECT_TRUE(SetPC(0100));
+    EXPECT_EQ(nLiteralBase, 0200);
+    EXPECT_NE(ListingText().find("        07777    0001\n"), std::string::npos) << ListingText();
+    EXPECT_EQ(Literal("[7]"), 0177);
+}
+
+TEST_F(LiteralPool, TheCounterDoesNotWrapBackOntoPageZero)
+{
+    nPC = 0177776;
+    OutputCode(1, FALSE, FALSE);
+    OutputCode(2, FALSE, FALSE);
+    OutputCode(3, FALSE, FALSE);
+    EXPECT_EQ(nPC, 0177777);
+    EXPECT_STREQ(szErrorFlags, "A");
+    EXPECT_EQ(TapeBytes(), "");
+}
