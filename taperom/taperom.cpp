@@ -127,25 +127,28 @@ WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize)
     return static_cast<WORD>((0u - nSum) & 07777);
 }
 
+// The low nBits bits of x in reverse order; higher bits are dropped.
+static unsigned ReverseBits(unsigned x, int nBits)
+{
+    unsigned y = 0;
+    for (int i = 0; i < nBits; i++)
+        if (x & (1u << (nBits - 1 - i)))
+            y |= 1u << i;
+    return y;
+}
+
 BYTE Reverse(BYTE x)
 {
     if (!fReverse)
         return x;
-    BYTE y = 0;
-    for (int i = 0; i < 6; i++)
-        if (x & (1u << (5 - i)))
-            y = static_cast<BYTE>(y | (1u << i));
-    return y;
+    return static_cast<BYTE>(ReverseBits(x, 6));
 }
 
 UINT FixKESTRELAddress(UINT x)
 {
     if (!fKESTREL)
         return x;
-    UINT w = 0;
-    for (int i = 0; i < 15; i++)
-        if (x & (1u << (14 - i)))
-            w = static_cast<UINT>(w | (1u << i));
+    UINT w = static_cast<UINT>(ReverseBits(x, 15));
     fprintf(stderr, "FixKESTRELAddress() x=0x%04X w=0x%04X\n", x, w);
     return w;
 }

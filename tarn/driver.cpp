@@ -422,17 +422,8 @@ BOOLEAN CheckDefinition()
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
-    if (nPass == 1) {
-        if (pSym->Type == SYMBOL_UNDEFINED) {
-            pSym->Type = SYMBOL_EQUATE;
-            pSym->Value = nValue;
-        } else {
-            pSym->Type = SYMBOL_MULTIPLE;
-        }
-    } else {
-        if (pSym->Type != SYMBOL_EQUATE) {
-            Flag('S');
-        }
+    DefineSymbol(pSym, SYMBOL_EQUATE, nValue);
+    if (nPass == 2) {
         List(nullptr, nullptr, &nValue, TRUE);
     }
     return TRUE;
@@ -454,16 +445,7 @@ BOOLEAN CheckLabel(char **pText)
         *pText = p + 1;
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
-        if (nPass == 1) {
-            if (pSym->Type == SYMBOL_UNDEFINED) {
-                pSym->Type = SYMBOL_LABEL;
-                pSym->Value = static_cast<int32_t>(nField) * FIELD_SIZE + nPC;
-            } else {
-                pSym->Type = SYMBOL_MULTIPLE;
-            }
-        } else if (pSym->Type != SYMBOL_LABEL) {
-            Flag('S');
-        }
+        DefineSymbol(pSym, SYMBOL_LABEL, static_cast<int32_t>(nField) * FIELD_SIZE + nPC);
         fFound = TRUE;
     }
 }

@@ -454,16 +454,7 @@ void DotOPDEF(char *pText)
     } else {
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
-        if (nPass == 1) {
-            if (pSym->Type == SYMBOL_UNDEFINED) {
-                pSym->Type = SYMBOL_OPDEF;
-                pSym->Value = nValue;
-            } else {
-                pSym->Type = SYMBOL_MULTIPLE;
-            }
-        } else if (pSym->Type != SYMBOL_OPDEF) {
-            Flag('S');
-        }
+        DefineSymbol(pSym, SYMBOL_OPDEF, nValue);
     }
     if (nPass == 2) {
         List(nullptr, nullptr, &nValue, TRUE);

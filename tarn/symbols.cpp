@@ -221,6 +221,20 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
 
 // ---- Sorting for the report ------------------------------------------------
 
+void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
+{
+    if (nPass == 1) {
+        if (pSym->Type == SYMBOL_UNDEFINED) {
+            pSym->Type = nType;
+            pSym->Value = nValue;
+        } else {
+            pSym->Type = SYMBOL_MULTIPLE;   // the value stays the first one
+        }
+    } else if (pSym->Type != nType) {
+        Flag('S');
+    }
+}
+
 int CompareSymbols(const void *p1, const void *p2)
 {
     const _SYMBOL *pSym1 = *static_cast<_SYMBOL *const *>(p1);

@@ -50,6 +50,9 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
 // Finds a name, entering it as undefined when fEnter; null if absent otherwise.
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
 // Pass 2: records that the current source line mentions the symbol.
+void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
+// Pass 1: an undefined name takes the kind and value, any other becomes
+// multiply defined; pass 2: 'S' unless the name has that kind.
 int CompareSymbols(const void *p1, const void *p2);
 // qsort comparison of two slots: by name, empty slots last.
 void SortSymbols();
