@@ -500,14 +500,23 @@ BOOLEAN SetPC(WORD nNew)
     return TRUE;
 }
 
+BOOLEAN CarryEmptyPool()
+{
+    if (nPC < nLiteralBase) {
+        return FALSE;
+    }
+    if ((nLiteralBase & OFFSET_MASK) == 0) {
+        // Code ran over the end of the page: the empty pool goes with it.
+        nLiteralBase = (nPC & PAGE_MASK) + PAGE_SIZE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
 {
-    if (nPC >= nLiteralBase) {
-        if ((nLiteralBase & OFFSET_MASK) == 0) {
-            nLiteralBase = (nPC & PAGE_MASK) + PAGE_SIZE;   // carry the empty pool along
-        } else {
-            Flag('P');
-        }
+    if (CarryEmptyPool()) {
+        Flag('P');          // the word still goes out, over a literal's address
     }
     // Code that has run past 07777 has no place in the field: each such
     // word is flagged 'A' and listed, but neither punched (the tape would
@@ -574,9 +583,16 @@ BOOLEAN EvaluateLiteral(char **pText, WORD *pValue)
 
 // ---- The run -------------------------------------------------------------
 
-static void CheckListFile()
+// A listing cut short by a full disk must not pass as a finished
+// assembly. With fClose the stream is closed as well.
+static void CheckListFile(bool fClose)
 {
-    if (ferror(pListFile)) {
+    bool fFailed = ferror(pListFile) != 0;
+    if (fClose) {
+        fFailed = (fclose(pListFile) != 0) || fFailed;
+        pListFile = nullptr;
+    }
+    if (fFailed) {
         FatalError("Error writing listing file. Assembly aborted.\n");
     }
 }
@@ -604,7 +620,7 @@ int RunTarn(int argc, char *argv[])
     ResetSourceReader();
     nPass = 2;
     Assemble();
-    CheckListFile();
+    CheckListFile(false);
 
     PunchChecksum();
     ListSummary();
@@ -614,12 +630,7 @@ int RunTarn(int argc, char *argv[])
     ListTOC();
 
     fclose(pSourceFile);
-    CheckListFile();
-    if (fclose(pListFile) != 0) {
-        pListFile = nullptr;
-        FatalError("Error writing listing file. Assembly aborted.\n");
-    }
-    pListFile = nullptr;
+    CheckListFile(true);
     close(fdBinaryFile);
     return 0;
 }

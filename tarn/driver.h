@@ -51,6 +51,9 @@ BOOLEAN CheckPseudoOp(char **pText);
 // .name and its handler.
 BOOLEAN SetPC(WORD nNew);
 // Moves the location counter; places the pool when the page changes.
+BOOLEAN CarryEmptyPool();
+// Moves an empty pool left behind onto the page nPC has reached; true when
+// nPC has instead run into literals of its page.
 void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource);
 // Puts one word at nPC (listing, tape, map) and advances nPC.
 void DumpLiterals();

@@ -268,18 +268,10 @@ BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
         Flag('M');
         *pValue = 0;
         return FALSE;
-    case SYMBOL_OPDEF:
-    case SYMBOL_MRI:
-    case SYMBOL_OPR:
-    case SYMBOL_IOT:
-    case SYMBOL_PIE:
-    case SYMBOL_PIO:
-    case SYMBOL_FIELD:
-        return EvaluateOpcode(pText, pSym, pValue);
     default:
-        Flag('S');
-        *pValue = 0;
-        return FALSE;
+        // Instructions are encoded; any other kind (a pseudo-operation)
+        // gets 'S' there.
+        return EvaluateOpcode(pText, pSym, pValue);
     }
 }
 
@@ -322,7 +314,7 @@ BOOLEAN EvaluateOpcode(char **pText, _SYMBOL *pOP, WORD *pValue)
     case SYMBOL_FIELD:
         return EvaluateCXF(pText, pOP, pValue);
     default:
-        Flag('S');              // not an instruction
+        Flag('S');              // not an instruction: no value
         *pValue = 0;
         return FALSE;
     }

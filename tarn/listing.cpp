@@ -142,77 +142,33 @@ static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
 }
 
 // A number right-aligned in nWidth columns, padded with chPad, as "%Nd",
-// "%0No" and the like: a wider number widens the column.
+// "%0No" and the like: a wider number widens the column. The digits are
+// written straight into the row, right to left: every listing row has
+// several of these.
 template <unsigned BASE>
 static void RowNumber(ROW *pRow, unsigned nValue, size_t nWidth, char chPad)
 {
-    char achDigits[16];
-    size_t nDigits = 0;
-    do {
-        achDigits[nDigits++] = static_cast<char>('0' + nValue % BASE);
+    size_t nDigits = 1;
+    for (unsigned n = nValue / BASE; n != 0; n /= BASE) {
+        nDigits++;
+    }
+    size_t nTotal = (nDigits > nWidth) ? nDigits : nWidth;
+    if (nTotal > ROW_SIZE - pRow->n) {
+        nTotal = ROW_SIZE - pRow->n;    // rows are sized for their longest form
+    }
+    char *pStart = pRow->ach + pRow->n;
+    char *p = pStart + nTotal;
+    pRow->n += nTotal;
+    while (p > pStart) {
+        *--p = static_cast<char>('0' + nValue % BASE);
         nValue /= BASE;
-    } while (nValue != 0);
-    // A handful of characters: plain loops beat library calls here.
-    size_t n = pRow->n;
-    for (size_t i = nDigits; i < nWidth && n < ROW_SIZE; i++) {
-        pRow->ach[n++] = chPad;
+        if (nValue == 0) {
+            break;
+        }
     }
-    while (nDigits > 0 && n < ROW_SIZE) {
-        pRow->ach[n++] = achDigits[--nDigits];
+    while (p > pStart) {
+        *--p = chPad;
     }
-    pRow->n = n;
-}
-
-// Four octal digits, as "%04o": the usual 12-bit address or word.
-static void RowOctal4(ROW *pRow, unsigned nValue)
-{
-    if (nValue > 07777 || pRow->n + 4 > ROW_SIZE) {
-        RowNumber<8>(pRow, nValue, 4, '0');
-        return;
-    }
-    char *p = pRow->ach + pRow->n;
-    p[0] = static_cast<char>('0' + ((nValue >> 9) & 7));
-    p[1] = static_cast<char>('0' + ((nValue >> 6) & 7));
-    p[2] = static_cast<char>('0' + ((nValue >> 3) & 7));
-    p[3] = static_cast<char>('0' + (nValue & 7));
-    pRow->n += 4;
-}
-
-// A decimal number right-aligned in 4 columns, as "%4d"; a line number of
-// five digits widens the column by one.
-static void RowDecimal4(ROW *pRow, unsigned nValue)
-{
-    size_t nWidth = (nValue > 9999) ? 5 : 4;
-    if (nValue > 99999 || pRow->n + nWidth > ROW_SIZE) {
-        RowNumber<10>(pRow, nValue, 4, ' ');
-        return;
-    }
-    char *p = pRow->ach + pRow->n;
-    p[nWidth - 1] = static_cast<char>('0' + nValue % 10);
-    nValue /= 10;
-    for (size_t i = nWidth - 1; i-- > 0;) {
-        p[i] = (nValue != 0) ? static_cast<char>('0' + nValue % 10) : ' ';
-        nValue /= 10;
-    }
-    pRow->n += nWidth;
-}
-
-// A line number right-aligned in 6 columns, as "%6d" (it has at most 5 digits).
-static void RowDecimal6(ROW *pRow, uint16_t nValue)
-{
-    if (pRow->n + 6 > ROW_SIZE) {
-        RowNumber<10>(pRow, nValue, 6, ' ');
-        return;
-    }
-    char *p = pRow->ach + pRow->n;
-    unsigned n = nValue;
-    p[5] = static_cast<char>('0' + n % 10);
-    n /= 10;
-    for (int i = 4; i >= 0; i--) {
-        p[i] = (n != 0) ? static_cast<char>('0' + n % 10) : ' ';
-        n /= 10;
-    }
-    pRow->n += 6;
 }
 
 // A string right-aligned in nWidth columns, as "%Ns": never cut.
@@ -275,20 +231,20 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     ROW row;
     row.n = 0;
     if (fSource) {
-        RowDecimal4(&row, nSourceLine);
+        RowNumber<10>(&row, nSourceLine, 4, ' ');
     } else {
         RowSpaces(&row, 4);
     }
     RowPadded(&row, szErrorFlags, 4);
     if (pField != nullptr && pAddress != nullptr) {
         RowNumber<8>(&row, *pField, 1, '0');
-        RowOctal4(&row, *pAddress);
+        RowNumber<8>(&row, *pAddress, 4, '0');
     } else {
         RowSpaces(&row, 5);
     }
     RowSpaces(&row, 4);
     if (pCode != nullptr) {
-        RowOctal4(&row, *pCode);
+        RowNumber<8>(&row, *pCode, 4, '0');
     } else {
         RowSpaces(&row, 4);
     }
@@ -408,6 +364,13 @@ void ListBitMap()
 
 // ---- Summary and symbol table -----------------------------------------
 
+// One line of the summary, to the listing and then to the console.
+static void SummaryLine(const char *pText)
+{
+    fputs(pText, pListFile);
+    fputs(pText, stderr);
+}
+
 void ListSummary()
 {
     nLinesThisPage = static_cast<uint16_t>(nLinesThisPage + 5);
@@ -415,46 +378,32 @@ void ListSummary()
         NewPage();
     }
     fputs("\n\n\n", pListFile);
+    char szLine[STRING_SIZE];
     unsigned nBreak = static_cast<uint16_t>(nField * FIELD_SIZE + nPC);
-    fprintf(pListFile, "%s - Program break is %05o\n", szProgramName, nBreak);
-    fprintf(stderr, "%s - Program break is %05o\n", szProgramName, nBreak);
+    snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
+    SummaryLine(szLine);
     if (nErrorCount > 0) {
-        fprintf(pListFile, "%s - %d errors detected\n", szProgramName, nErrorCount);
-        fprintf(stderr, "%s - %d errors detected\n", szProgramName, nErrorCount);
+        snprintf(szLine, sizeof szLine, "%s - %d errors detected\n", szProgramName, nErrorCount);
     } else {
-        fprintf(pListFile, "%s - No errors detected\n", szProgramName);
-        fprintf(stderr, "%s - No errors detected\n", szProgramName);
+        snprintf(szLine, sizeof szLine, "%s - No errors detected\n", szProgramName);
     }
+    SummaryLine(szLine);
 }
 
-// Puts the name and value columns of a symbol's first line in the row; false when
-// the symbol stays out of the report (predefined names never used).
+// Puts the name and value columns of a symbol's first line in the row; false
+// when the symbol stays out of the report. Labels, undefined and multiply
+// defined names are always listed; the other kinds only when referenced, so
+// predefined names the program never uses stay out.
 static bool ListSymbolStart(ROW *pRow, const _SYMBOL *pSym)
 {
     const char *pName = (pSym->Name != nullptr) ? pSym->Name : "";
     unsigned nValue = static_cast<unsigned>(pSym->Value) & 0xFFFFu;
     switch (pSym->Type) {
     case SYMBOL_UNDEFINED:
-        RowPadded(pRow, pName, 10);
-        RowChars(pRow, " -UDF-    ", 10);
-        return true;
     case SYMBOL_LABEL:
-        RowPadded(pRow, pName, 10);
-        RowChar(pRow, ' ');
-        RowNumber<8>(pRow, nValue, 5, '0');
-        RowSpaces(pRow, 4);
-        return true;
     case SYMBOL_MULTIPLE:
-        RowPadded(pRow, pName, 10);
-        RowChars(pRow, " -MDF-    ", 10);
-        return true;
+        break;
     case SYMBOL_PSEUDO:
-        if (pSym->pFirstRef == nullptr) {
-            return false;
-        }
-        RowPadded(pRow, pName, 10);
-        RowChars(pRow, " -POP-    ", 10);
-        return true;
     case SYMBOL_EQUATE:
     case SYMBOL_OPDEF:
     case SYMBOL_MRI:
@@ -466,14 +415,34 @@ static bool ListSymbolStart(ROW *pRow, const _SYMBOL *pSym)
         if (pSym->pFirstRef == nullptr) {
             return false;
         }
-        RowPadded(pRow, pName, 10);
-        RowSpaces(pRow, 2);
-        RowNumber<8>(pRow, nValue, 4, '0');
-        RowSpaces(pRow, 4);
-        return true;
+        break;
     default:
         return false;
     }
+
+    RowPadded(pRow, pName, 10);
+    switch (pSym->Type) {
+    case SYMBOL_UNDEFINED:
+        RowChars(pRow, " -UDF-    ", 10);
+        break;
+    case SYMBOL_MULTIPLE:
+        RowChars(pRow, " -MDF-    ", 10);
+        break;
+    case SYMBOL_PSEUDO:
+        RowChars(pRow, " -POP-    ", 10);
+        break;
+    case SYMBOL_LABEL:          // field and address
+        RowChar(pRow, ' ');
+        RowNumber<8>(pRow, nValue, 5, '0');
+        RowSpaces(pRow, 4);
+        break;
+    default:                    // a value or an instruction word
+        RowSpaces(pRow, 2);
+        RowNumber<8>(pRow, nValue, 4, '0');
+        RowSpaces(pRow, 4);
+        break;
+    }
+    return true;
 }
 
 void ListSymbols()
@@ -498,7 +467,7 @@ void ListSymbols()
                 CountReportLine();
                 RowSpaces(&row, SYMBOL_INDENT);
             }
-            RowDecimal6(&row, pRef->nLine);
+            RowNumber<10>(&row, pRef->nLine, 6, ' ');
             RowChar(&row, pRef->fDefinition ? '*' : ' ');
         }
         RowChar(&row, '\n');

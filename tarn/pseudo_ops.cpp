@@ -148,9 +148,7 @@ void DotBLOCK(char *pText)
     // Code that ran exactly to the end of a page leaves the empty pool on
     // the boundary; the block starts the new page, so the pool moves with
     // it, as it does for the next word of code.
-    if (nPC >= nLiteralBase && (nLiteralBase & OFFSET_MASK) == 0) {
-        nLiteralBase = static_cast<WORD>((nPC & PAGE_MASK) + PAGE_SIZE);
-    }
+    CarryEmptyPool();
     if (static_cast<uint32_t>(nPC) + nLen > nLiteralBase) {
         Flag('P');
         nLen = (nPC < nLiteralBase) ? static_cast<WORD>(nLiteralBase - nPC) : 0;

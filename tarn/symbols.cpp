@@ -219,7 +219,7 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
     pSym->pLastRef = pRef;
 }
 
-// ---- Sorting for the report ------------------------------------------------
+// ---- Definitions ------------------------------------------------------------
 
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
 {
@@ -234,6 +234,8 @@ void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
         Flag('S');
     }
 }
+
+// ---- Sorting for the report ------------------------------------------------
 
 int CompareSymbols(const void *p1, const void *p2)
 {
