@@ -29,7 +29,7 @@ fi
 [ -x "$TARN" ] || die "no tarn in $BUILD"
 [ -f "$TAPEROM" ] && [ -x "$TAPEROM" ] || die "no taperom in $BUILD"
 # The compiler flags the assembler was built with, for the record.
-FLAGS=$(sed -n 's/^CXX_FLAGS = //p' "$BUILD/CMakeFiles/tarnlib.dir/flags.make" 2>/dev/null | awk '{ print $1 }' || true)
+FLAGS=$(sed -n 's/^CXX_FLAGS = //p' "$BUILD/tarn-build/CMakeFiles/tarnlib.dir/flags.make" 2>/dev/null | awk '{ print $1 }' || true)
 
 WORK=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/tarn-bench.XXXXXX")}
 mkdir -p "$WORK/tarn" "$WORK/pal" "$WORK/rom"

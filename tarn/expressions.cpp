@@ -2,81 +2,17 @@
 // evaluation, and the encoding of every instruction class into a word.
 #include "expressions.h"
 
-#include <initializer_list>
-
-#include "driver.h"
-#include "listing.h"
+#include "location.h"
+#include "messages.h"
 #include "symbols.h"
 
 constexpr WORD INDIRECT_BIT     = 00400;   // "@": through the addressed word
 constexpr WORD CURRENT_PAGE_BIT = 00200;   // clear: page zero
 constexpr WORD CLA_WORD         = 07200;   // combines with every operate group
-constexpr WORD MAX_FIELD_NUMBER = 7;
 constexpr WORD MAX_PIE_DEVICE   = 31;      // IM6101 device numbers 1-31
 constexpr WORD MAX_PIO_PORT     = 3;       // IM6103 ports 1-3
 constexpr WORD FIELD_SHIFT      = 010;     // field number goes into bits 3-5
 constexpr WORD DEVICE_SHIFT     = 020;     // device number goes into bits 4-8
-
-// ---- Character classes ---------------------------------------------------
-// 7-bit ASCII only: bytes 128-255 are in no class. One table, since every
-// name and blank of every line goes through these tests in both passes.
-
-constexpr uint8_t CLASS_WHITE      = 001;
-constexpr uint8_t CLASS_DIGIT      = 002;
-constexpr uint8_t CLASS_LETTER     = 004;   // A-Z, a-z
-constexpr uint8_t CLASS_NAME_START = 010;   // a letter, "%", "$", "_"
-constexpr uint8_t CLASS_NAME_CHAR  = 020;   // a name start, a digit, "."
-
-struct CHAR_CLASSES {
-    uint8_t ab[256];
-};
-
-static constexpr CHAR_CLASSES MakeClasses()
-{
-    CHAR_CLASSES classes{};
-    for (const char ch : {' ', '\t', '\v', '\f', '\r'}) {
-        classes.ab[static_cast<unsigned char>(ch)] = CLASS_WHITE;
-    }
-    for (int ch = '0'; ch <= '9'; ch++) {
-        classes.ab[ch] = CLASS_DIGIT | CLASS_NAME_CHAR;
-    }
-    for (int ch = 'A'; ch <= 'Z'; ch++) {
-        classes.ab[ch] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR;
-        classes.ab[ch + ('a' - 'A')] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR;
-    }
-    for (const char ch : {'%', '$', '_'}) {
-        classes.ab[static_cast<unsigned char>(ch)] = CLASS_NAME_START | CLASS_NAME_CHAR;
-    }
-    classes.ab[static_cast<unsigned char>('.')] = CLASS_NAME_CHAR;
-    return classes;
-}
-
-static constexpr CHAR_CLASSES charClasses = MakeClasses();
-
-static bool IsWhite(unsigned char ch)
-{
-    return (charClasses.ab[ch] & CLASS_WHITE) != 0;
-}
-
-static bool IsDigit(unsigned char ch)
-{
-    return (charClasses.ab[ch] & CLASS_DIGIT) != 0;
-}
-
-static bool IsNameStart(unsigned char ch)
-{
-    return (charClasses.ab[ch] & CLASS_NAME_START) != 0;
-}
-
-static bool IsNameChar(unsigned char ch)
-{
-    return (charClasses.ab[ch] & CLASS_NAME_CHAR) != 0;
-}
-
-static unsigned char ToUpper(unsigned char ch)
-{
-    return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - ('a' - 'A')) : ch;
-}
 
 static unsigned char CharAt(char **pText)
 {
@@ -109,11 +45,11 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
     }
     int nStored = 0;
     char *p = *pText;
-    while (IsNameChar(static_cast<unsigned char>(*p))) {
+    while (IsNameChar(*p)) {
         // Characters past the buffer are read and dropped, so two long
         // names agreeing in their first ten characters are one symbol.
         if (nStored < Max - 1) {
-            pName[nStored++] = static_cast<char>(ToUpper(static_cast<unsigned char>(*p)));
+            pName[nStored++] = ToUpper(*p);
         }
         p++;
     }
@@ -148,7 +84,7 @@ BOOLEAN ScanNumber(char **pText, WORD *pValue)
         return FALSE;
     }
 
-    unsigned char chSuffix = ToUpper(CharAt(pText));
+    char chSuffix = ToUpper(**pText);
     if (chSuffix == 'B') {
         if (fDecimal) {
             Flag('N');          // the cursor stays on the B
@@ -275,6 +211,19 @@ BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
     }
 }
 
+BOOLEAN EvaluateLiteral(char **pText, WORD *pValue)
+{
+    (*pText)++;
+    *pValue = 0;
+    WORD nValue = 0;
+    if (!EvaluateExpression(pText, &nValue) || **pText != ']') {
+        Flag('X');
+        return FALSE;
+    }
+    (*pText)++;
+    return EnterLiteral(nValue, pValue);
+}
+
 BOOLEAN EvaluateString(char **pText, WORD *pValue)
 {
     (*pText)++;
@@ -388,7 +337,7 @@ BOOLEAN EvaluateCXF(char **pText, _SYMBOL *pCXF, WORD *pValue)
         *pValue = 0;
         return FALSE;
     }
-    if (nNumber > MAX_FIELD_NUMBER) {
+    if (nNumber > MAX_FIELD) {
         Flag('A');
         *pValue = 0;
         return FALSE;

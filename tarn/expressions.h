@@ -24,6 +24,8 @@ BOOLEAN EvaluateOperand(char **pText, WORD *pValue);
 // [sign] primary.
 BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue);
 // Value of a name already scanned; instructions are encoded.
+BOOLEAN EvaluateLiteral(char **pText, WORD *pValue);
+// [expression]: the address of the literal in the current pool.
 BOOLEAN EvaluateString(char **pText, WORD *pValue);
 // A character constant "c".
 BOOLEAN EvaluateOpcode(char **pText, _SYMBOL *pOP, WORD *pValue);

@@ -6,23 +6,21 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver.h"
+#include "messages.h"
+#include "source.h"
 #include "symbols.h"
 
+FILE    *pListFile;
 STRING   szProgramTitle;
 uint16_t nListPages;
 uint16_t nLinesThisPage;
 BOOLEAN  fNewPage;
-STRING   szErrorFlags;
-STRING   szIgnoredErrors;
-uint16_t nErrorCount;
 uint8_t  abBitMap[BITMAP_BYTES];
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
 
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
-constexpr int  MAX_FLAGS        = STRING_SIZE - 1;
-constexpr char CH_FORM_FEED     = '\f';
+constexpr size_t FILE_BUFFER_SIZE = 65536;  // listing stream buffer
 constexpr int  MAP_LINE_WORDS   = 0100;    // words on one line of the map
 constexpr int  MAP_PAGES        = 32;      // memory pages in a field
 constexpr int  REFS_PER_LINE    = 8;       // references on a continuation line
@@ -35,27 +33,65 @@ static const char *const aszMonths[12] = {
     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
 };
 
-// ---- Error letters -----------------------------------------------------
+// ---- The listing file --------------------------------------------------
 
-int Flag(char ch)
+BOOLEAN OpenListing(const char *pName)
 {
-    // A terminator is no letter (strchr would find it in every string).
-    if (ch == '\0') {
-        return 0;
+    pListFile = fopen(pName, "w");
+    if (pListFile == nullptr) {
+        return FALSE;
     }
-    if (strchr(szIgnoredErrors, ch) != nullptr) {
-        return 0;
+    // The listing is several times the size of the source: a large buffer
+    // saves most of its system calls.
+    setvbuf(pListFile, nullptr, _IOFBF, FILE_BUFFER_SIZE);
+    return TRUE;
+}
+
+// A listing cut short by a full disk must not pass as a finished
+// assembly. With fClose the stream is closed as well.
+static void CheckListFile(bool fClose)
+{
+    bool fFailed = ferror(pListFile) != 0;
+    if (fClose) {
+        fFailed = (fclose(pListFile) != 0) || fFailed;
+        pListFile = nullptr;
     }
-    if (strchr(szErrorFlags, ch) != nullptr) {
-        return 0;
+    if (fFailed) {
+        FatalError("Error writing listing file. Assembly aborted.\n");
     }
-    size_t nFlags = strnlen(szErrorFlags, sizeof szErrorFlags);
-    if (nFlags < static_cast<size_t>(MAX_FLAGS)) {
-        szErrorFlags[nFlags] = ch;
-        szErrorFlags[nFlags + 1] = '\0';
-    }
-    nErrorCount++;
-    return 0;
+}
+
+void CheckListing()
+{
+    CheckListFile(false);
+}
+
+void CloseListing()
+{
+    CheckListFile(true);
+}
+
+void ResetListing()
+{
+    szProgramTitle[0] = '\0';
+    nListPages = 0;
+    nLinesThisPage = 0;
+    fNewPage = TRUE;
+    ClearBitMap();
+    // The entries of an earlier run in the same process are left to the
+    // process's end, as every other record of the assembler.
+    pFirstTOC = nullptr;
+    pLastTOC = nullptr;
+}
+
+void ResetListingPass()
+{
+    fNewPage = TRUE;
+}
+
+void AskNewPage()
+{
+    fNewPage = TRUE;
 }
 
 // ---- Pages and lines ---------------------------------------------------
@@ -265,6 +301,10 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
 
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
+    // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
+    if (nPass != 2) {
+        return;
+    }
     nLinesThisPage++;
     if (nLinesThisPage > PAGE_LINES || fNewPage) {
         NewPage();
@@ -273,7 +313,7 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     if (szErrorFlags[0] != '\0') {
         ListLine(stderr, pField, pAddress, pCode, fSource);
     }
-    szErrorFlags[0] = '\0';
+    ClearErrorFlags();
 }
 
 // Counts one more line of a report, starting a new page past the limit.
@@ -341,7 +381,7 @@ void ListBitMapLine(uint16_t nStart)
 void ListBitMap()
 {
     snprintf(szProgramTitle, sizeof szProgramTitle, "%s", "Memory Map");
-    fNewPage = TRUE;
+    AskNewPage();
     AddTOC(szProgramTitle);
     for (unsigned nFieldNumber = 0; nFieldNumber < FIELD_COUNT; nFieldNumber++) {
         uint16_t nFieldStart = static_cast<uint16_t>(nFieldNumber * FIELD_SIZE);
@@ -371,7 +411,7 @@ static void SummaryLine(const char *pText)
     fputs(pText, stderr);
 }
 
-void ListSummary()
+void ListSummary(WORD nBreakField, WORD nBreakPC)
 {
     nLinesThisPage = static_cast<uint16_t>(nLinesThisPage + 5);
     if (nLinesThisPage > PAGE_LINES) {
@@ -379,7 +419,7 @@ void ListSummary()
     }
     fputs("\n\n\n", pListFile);
     char szLine[STRING_SIZE];
-    unsigned nBreak = static_cast<uint16_t>(nField * FIELD_SIZE + nPC);
+    unsigned nBreak = static_cast<uint16_t>(nBreakField * FIELD_SIZE + nBreakPC);
     snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
     SummaryLine(szLine);
     if (nErrorCount > 0) {
@@ -484,7 +524,7 @@ void AddTOC(const char *pTitle)
     size_t nLength = strlen(pTitle);
     char *pCopy = static_cast<char *>(malloc(nLength + 1));
     if (pEntry == nullptr || pCopy == nullptr) {
-        FatalError("%s - Unable to allocate memory.  Assembly aborted.\n", szProgramName);
+        OutOfMemory();
     }
     memcpy(pCopy, pTitle, nLength + 1);
     pEntry->pTitle = pCopy;

@@ -16,23 +16,31 @@ struct _TOC {
     _TOC    *pNext;
 };
 
+extern FILE    *pListFile;         // the open listing
 extern STRING   szProgramTitle;    // title in every page header
 extern uint16_t nListPages;        // pages started so far
 extern uint16_t nLinesThisPage;    // lines counted on the current page
 extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
-extern STRING   szErrorFlags;      // letters raised since the last line
-extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
-extern uint16_t nErrorCount;       // letters recorded in this pass
 extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
 extern _TOC    *pFirstTOC;         // table of contents, in order made
 extern _TOC    *pLastTOC;
 
 // ---- Code -------------------------------------------------------------
 
-int Flag(char ch);
-// Records an error letter for the next listing line; always 0.
+BOOLEAN OpenListing(const char *pName);
+// Opens the listing for writing; false when it cannot be.
+void CheckListing();
+// Ends the run when a write to the listing has failed.
+void CloseListing();
+// Closes the listing; a failed write or close ends the run.
+void ResetListing();
+// Per-run reset: no page, no title, no contents, every word free.
+void ResetListingPass();
+// Per-pass reset: the first line listed opens a page.
+void AskNewPage();
+// A new page before the next listing line.
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
-// Writes one listing line (echoed to the console when flagged).
+// Pass 2: writes one listing line (echoed to the console when flagged).
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Formats one listing line to a stream.
 void NewPage();
@@ -51,7 +59,7 @@ void ListBitMapLine(uint16_t nStart);
 // One 64-word line of the memory map.
 void ListBitMap();
 // The memory map report.
-void ListSummary();
+void ListSummary(WORD nBreakField, WORD nBreakPC);
 // Program break and error count, to the listing and the console.
 void ListSymbols();
 // The symbol table with cross-references.

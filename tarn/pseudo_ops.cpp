@@ -1,40 +1,50 @@
 // pseudo_ops.cpp - the period-prefixed directives: location, data and text,
-// user opcodes, title and error suppression, and the software stack words.
+// user opcodes, title and error suppression, CPU selection and the software
+// stack words; the table through which the driver finds their handlers.
 #include "pseudo_ops.h"
 
 #include <cstring>
 
-#include "driver.h"
 #include "expressions.h"
 #include "listing.h"
+#include "location.h"
+#include "messages.h"
+#include "source.h"
 #include "symbols.h"
-#include "tape.h"
 
 WORD nPUSH;
 WORD nPOP;
 WORD nPUSHJ;
 WORD nPOPJ;
 
+void ResetStack()
+{
+    nPUSH = 0;
+    nPOP = 0;
+    nPUSHJ = 0;
+    nPOPJ = 0;
+}
+
+const PSEUDO_OP aPseudoOps[] = {
+    {".END",    DotEND},    {".ORG",    DotORG},
+    {".DATA",   DotDATA},   {".TITLE",  DotTITLE},
+    {".ASCIZ",  DotASCIZ},  {".BLOCK",  DotBLOCK},
+    {".SIXBIT", DotSIXBIT}, {".OPDEF",  DotOPDEF},
+    {".PAGE",   DotPAGE},   {".FIELD",  DotFIELD},
+    {".IM6100", DotIM6100}, {".HM6120", DotHM6120},
+    {".VECTOR", DotVECTOR}, {".STACK",  DotSTACK},
+    {".PUSH",   DotPUSH},   {".POP",    DotPOP},
+    {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
+    {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
+};
+const size_t nPseudoOps = sizeof aPseudoOps / sizeof aPseudoOps[0];
+static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 20, "there are 20 pseudo-operations");
+
 constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
-constexpr WORD VECTOR_ADDRESS = 07777;   // where the machine's start jump lives
-constexpr WORD JMP_IN_PAGE    = 05200;   // JMP, current-page bit set
-constexpr WORD JMP_INDIRECT_7776 = 05776;   // JMP @7776
 constexpr WORD JMP_BASE       = 05000;   // JMP with no address
-constexpr WORD MAX_FIELD      = 7;
 constexpr int  CLOCK_TEXT_SIZE = 32;     // room for "DD-MON-YY" / "HH:MM:SS"
 
 // ---- Small helpers ----------------------------------------------------
-
-// Letters of the source alphabet only; bytes 128-255 belong to no class.
-static bool IsLetter(unsigned char ch)
-{
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-}
-
-static unsigned char ToUpper(unsigned char ch)
-{
-    return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
-}
 
 // True when only blanks and then ";", a line feed or the terminator follow.
 static bool AtEndOfStatement(char **pText)
@@ -75,9 +85,7 @@ void DotORG(char *pText)
     } else {
         SetPC(nLoc);        // 'A' above 07777, counter unchanged
     }
-    if (nPass == 2) {
-        List(&nField, &nPC, nullptr, TRUE);
-    }
+    List(&nField, &nPC, nullptr, TRUE);
 }
 
 void DotPAGE(char *pText)
@@ -94,9 +102,7 @@ void DotPAGE(char *pText)
             SetPC(static_cast<WORD>(nPage * PAGE_SIZE));
         }
     }
-    if (nPass == 2) {
-        List(&nField, &nPC, nullptr, TRUE);
-    }
+    List(&nField, &nPC, nullptr, TRUE);
 }
 
 void DotFIELD(char *pText)
@@ -107,19 +113,9 @@ void DotFIELD(char *pText)
     } else if (nNew > MAX_FIELD) {
         Flag('A');
     } else {
-        // Leaving the page places its pool in the old field. On page 0 the
-        // move to 0000 leaves nothing, so pending page-0 literals are placed
-        // by the move to 0200 below: after the field setting, in the new field.
-        SetPC(0);
-        nField = nNew;
-        if (nPass == 2) {
-            PunchField(nField);
-        }
-        SetPC(0200);
+        ChangeField(nNew);
     }
-    if (nPass == 2) {
-        List(&nField, &nPC, nullptr, TRUE);
-    }
+    List(&nField, &nPC, nullptr, TRUE);
 }
 
 void DotEND(char *pText)
@@ -133,9 +129,7 @@ void DotEND(char *pText)
     if (fJunk) {
         Flag('X');
     }
-    if (nPass == 2) {
-        List(nullptr, nullptr, nullptr, TRUE);
-    }
+    List(nullptr, nullptr, nullptr, TRUE);
 }
 
 void DotBLOCK(char *pText)
@@ -145,21 +139,9 @@ void DotBLOCK(char *pText)
     if (!EvaluateLastOperand(&pText, &nLen)) {
         nLen = 0;
     }
-    // Code that ran exactly to the end of a page leaves the empty pool on
-    // the boundary; the block starts the new page, so the pool moves with
-    // it, as it does for the next word of code.
-    CarryEmptyPool();
-    if (static_cast<uint32_t>(nPC) + nLen > nLiteralBase) {
-        Flag('P');
-        nLen = (nPC < nLiteralBase) ? static_cast<WORD>(nLiteralBase - nPC) : 0;
-    }
-    for (WORD i = 0; i < nLen; i++) {
-        MarkBitMap(nField, static_cast<WORD>(nPC + i));
-    }
-    if (nPass == 2) {
-        List(&nField, &nPC, nullptr, TRUE);
-    }
-    nPC = static_cast<WORD>(nPC + nLen);
+    nLen = ReserveBlock(nLen);
+    List(&nField, &nPC, nullptr, TRUE);
+    SkipWords(nLen);
 }
 
 void DotVECTOR(char *pText)
@@ -179,18 +161,8 @@ void DotVECTOR(char *pText)
     if (nPass == 2 && !EvaluateLastOperand(&pText, &nVector)) {
         Flag('X');
     }
-    if ((nVector & PAGE_MASK) == LAST_PAGE) {
-        anLiteralData[VECTOR_ADDRESS & OFFSET_MASK] =
-            static_cast<WORD>(JMP_IN_PAGE | (nVector & OFFSET_MASK));
-        nLiteralBase = VECTOR_ADDRESS;
-    } else {
-        anLiteralData[(VECTOR_ADDRESS - 1) & OFFSET_MASK] = nVector;
-        anLiteralData[VECTOR_ADDRESS & OFFSET_MASK] = JMP_INDIRECT_7776;
-        nLiteralBase = VECTOR_ADDRESS - 1;
-    }
-    if (nPass == 2) {
-        List(nullptr, nullptr, &nVector, TRUE);
-    }
+    PlaceVector(nVector);
+    List(nullptr, nullptr, &nVector, TRUE);
 }
 
 // ---- Strings ----------------------------------------------------------
@@ -301,7 +273,7 @@ static WORD CharCode(char ch)
 
 static WORD SixBitCode(char ch)
 {
-    return static_cast<WORD>((ToUpper(static_cast<unsigned char>(ch)) - 040) & 077);
+    return static_cast<WORD>((static_cast<unsigned char>(ToUpper(ch)) - 040) & 077);
 }
 
 // Common head of the string directives: the string, expanded, and the
@@ -311,9 +283,7 @@ static void GetString(char *pText, char *pString)
     STRING szGathered;
     GetArgumentString(&pText, szGathered, STRING_SIZE);
     ExpandEscapes(szGathered, pString, STRING_SIZE);
-    if (nPass == 2) {
-        List(&nField, &nPC, nullptr, TRUE);
-    }
+    List(&nField, &nPC, nullptr, TRUE);
 }
 
 void DotASCIZ(char *pText)
@@ -454,9 +424,31 @@ void DotOPDEF(char *pText)
         AddReference(pSym, TRUE);
         DefineSymbol(pSym, SYMBOL_OPDEF, nValue);
     }
-    if (nPass == 2) {
-        List(nullptr, nullptr, &nValue, TRUE);
+    List(nullptr, nullptr, &nValue, TRUE);
+}
+
+// ---- CPU selection ----------------------------------------------------
+
+// Common body of the CPU directives: an operand leaves the set out and
+// the CPU unchanged.
+static void ChangeCPU(char *pText, uint16_t nNewCPU)
+{
+    if (AtEndOfStatement(&pText)) {
+        SelectCPU(nNewCPU);
+    } else {
+        Flag('X');
     }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+void DotIM6100(char *pText)
+{
+    ChangeCPU(pText, CPU_IM6100);
+}
+
+void DotHM6120(char *pText)
+{
+    ChangeCPU(pText, CPU_HM6120);
 }
 
 void DotTITLE(char *pText)
@@ -474,7 +466,7 @@ void DotTITLE(char *pText)
         // ask for that page now, so the contents entry names the page on
         // which the titled section really begins.
         if (nLinesThisPage >= PAGE_LINES) {
-            fNewPage = TRUE;
+            AskNewPage();
         }
         AddTOC(szProgramTitle);
     }
@@ -483,26 +475,20 @@ void DotTITLE(char *pText)
 
 void DotNOWARN(char *pText)
 {
-    szIgnoredErrors[0] = '\0';
-    size_t nStored = 0;
+    ClearIgnoredErrors();
     for (;;) {
         char ch = SpanWhite(&pText);
         if (IsEndOfStatement(ch)) {
             break;
         }
         // Flagged before it joins the list: "X1" suppresses the digit's 'X'.
-        if (!IsLetter(static_cast<unsigned char>(ch))) {
+        if (!IsLetter(ch)) {
             Flag('X');
         }
-        if (nStored < sizeof szIgnoredErrors - 1) {
-            szIgnoredErrors[nStored++] = static_cast<char>(ToUpper(static_cast<unsigned char>(ch)));
-            szIgnoredErrors[nStored] = '\0';
-        }
+        IgnoreError(ToUpper(ch));
         pText++;
     }
-    if (nPass == 2) {
-        List(nullptr, nullptr, nullptr, TRUE);
-    }
+    List(nullptr, nullptr, nullptr, TRUE);
 }
 
 // ---- Software stack ---------------------------------------------------

@@ -2,7 +2,7 @@
 // definition and listing control, software stack.
 #pragma once
 
-#include "tarn.h"
+#include "symbols.h"
 
 // ---- Data -------------------------------------------------------------
 
@@ -10,8 +10,13 @@ extern WORD nPUSH;     // word of .PUSH, 0 while undeclared
 extern WORD nPOP;      // word of .POP
 extern WORD nPUSHJ;    // first word of .PUSHJ
 extern WORD nPOPJ;     // word of .POPJ
+extern const PSEUDO_OP aPseudoOps[];   // every directive and its handler
+extern const size_t nPseudoOps;        // entries of aPseudoOps
 
 // ---- Code -------------------------------------------------------------
+
+void ResetStack();
+// Per-pass reset: no .STACK words declared.
 // Each handler gets the text just after the directive's name.
 
 void DotEND(char *pText);
@@ -25,6 +30,8 @@ void DotOPDEF(char *pText);
 void DotPAGE(char *pText);
 void DotFIELD(char *pText);
 void DotVECTOR(char *pText);
+void DotIM6100(char *pText);
+void DotHM6120(char *pText);
 void DotSTACK(char *pText);
 void DotPUSH(char *pText);
 void DotPOP(char *pText);

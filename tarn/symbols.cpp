@@ -1,14 +1,12 @@
 // symbols.cpp - the hashed symbol table and its cross-references, the
-// predefined instruction sets and pseudo-operations, and the CPU directives.
+// predefined instruction sets and the CPU they belong to.
 #include "symbols.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "driver.h"
-#include "expressions.h"
-#include "listing.h"
-#include "pseudo_ops.h"
+#include "messages.h"
+#include "source.h"
 
 _SYMBOL *Symbols[SYMBOL_SLOTS];
 uint16_t nCPU;
@@ -23,11 +21,6 @@ struct PREDEFINED {
     const char *Name;
     SYMBOL_TYPE Type;
     WORD        Value;
-};
-
-struct PSEUDO_OP {
-    const char    *Name;
-    PSEUDO_HANDLER pHandler;
 };
 
 // Memory reference, operate, field and control instructions of both CPUs.
@@ -61,19 +54,6 @@ static const PREDEFINED aBaseSet[] = {
     {"IOF",  SYMBOL_IOT, 06002}, {"SRQ",  SYMBOL_IOT, 06003},
     {"GTF",  SYMBOL_IOT, 06004}, {"RTF",  SYMBOL_IOT, 06005},
     {"SGT",  SYMBOL_IOT, 06006}, {"CAF",  SYMBOL_IOT, 06007},
-};
-
-static const PSEUDO_OP aPseudoOps[] = {
-    {".END",    DotEND},    {".ORG",    DotORG},
-    {".DATA",   DotDATA},   {".TITLE",  DotTITLE},
-    {".ASCIZ",  DotASCIZ},  {".BLOCK",  DotBLOCK},
-    {".SIXBIT", DotSIXBIT}, {".OPDEF",  DotOPDEF},
-    {".PAGE",   DotPAGE},   {".FIELD",  DotFIELD},
-    {".IM6100", DotIM6100}, {".HM6120", DotHM6120},
-    {".VECTOR", DotVECTOR}, {".STACK",  DotSTACK},
-    {".PUSH",   DotPUSH},   {".POP",    DotPOP},
-    {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
-    {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
 };
 
 // The IM6100 peripheral chips: the IM6101 interface element (device
@@ -134,7 +114,6 @@ template <typename T, size_t N>
 constexpr size_t CountOf(const T (&)[N]) { return N; }
 
 static_assert(CountOf(aBaseSet) == 51, "base instruction set has 51 entries");
-static_assert(CountOf(aPseudoOps) == 20, "there are 20 pseudo-operations");
 static_assert(CountOf(aIntersilSet) == 50, "IM6100 set has 50 entries");
 static_assert(CountOf(aHarrisSet) == 24, "HM6120 set has 24 entries");
 
@@ -152,11 +131,6 @@ uint16_t HashCode(const char *pName)
         nHash = 0u - nHash;      // magnitude; -2^31 becomes 2^31
     }
     return static_cast<uint16_t>(nHash % SYMBOL_SLOTS);
-}
-
-[[noreturn]] static void OutOfMemory()
-{
-    FatalError("%s - Unable to allocate memory.  Assembly aborted.\n", szProgramName);
 }
 
 _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
@@ -267,19 +241,26 @@ static void EnterSet(const PREDEFINED *pSet, size_t nCount)
     }
 }
 
-void InitializeSymbols()
+void InitializeSymbols(const PSEUDO_OP *pPseudoOps, size_t nCount)
 {
+    // The records of an earlier run in the same process are left to the
+    // process's end, as every other record of the assembler.
     for (int i = 0; i < SYMBOL_SLOTS; i++) {
         Symbols[i] = nullptr;
     }
     nCPU = 0;
     EnterSet(aBaseSet, CountOf(aBaseSet));
-    for (const PSEUDO_OP &op : aPseudoOps) {
-        _SYMBOL *pSym = LookupSymbol(op.Name, TRUE);
+    for (size_t i = 0; i < nCount; i++) {
+        _SYMBOL *pSym = LookupSymbol(pPseudoOps[i].Name, TRUE);
         pSym->Type = SYMBOL_PSEUDO;
         pSym->Value = 0;
-        pSym->pHandler = op.pHandler;
+        pSym->pHandler = pPseudoOps[i].pHandler;
     }
+}
+
+void ResetSymbolsPass()
+{
+    nCPU = 0;
 }
 
 void IntersilMnemonics()
@@ -292,27 +273,14 @@ void HarrisMnemonics()
     EnterSet(aHarrisSet, CountOf(aHarrisSet));
 }
 
-// ---- CPU directives ----------------------------------------------------------
-
-void ChangeCPU(char *pText, uint16_t n, void (*pMnemonics)())
+void SelectCPU(uint16_t nNewCPU)
 {
-    if (IsEndOfStatement(SpanWhite(&pText))) {
-        pMnemonics();
-        nCPU = n;
+    if (nNewCPU == CPU_IM6100) {
+        IntersilMnemonics();
+    } else if (nNewCPU == CPU_HM6120) {
+        HarrisMnemonics();
     } else {
-        Flag('X');      // the set is left out and the CPU unchanged
+        return;
     }
-    if (nPass == 2) {
-        List(nullptr, nullptr, nullptr, TRUE);
-    }
-}
-
-void DotIM6100(char *pText)
-{
-    ChangeCPU(pText, 6100, IntersilMnemonics);
-}
-
-void DotHM6120(char *pText)
-{
-    ChangeCPU(pText, 6120, HarrisMnemonics);
+    nCPU = nNewCPU;
 }

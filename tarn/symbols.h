@@ -1,5 +1,5 @@
-// symbols.h - the hashed symbol table, cross-references,
-// the predefined instruction sets and the CPU directives.
+// symbols.h - the hashed symbol table, cross-references, the predefined
+// instruction sets and the CPU they belong to.
 #pragma once
 
 #include "tarn.h"
@@ -24,6 +24,14 @@ constexpr int SYMBOL_SLOTS = 1039;       // a prime; open addressing
 
 typedef void (*PSEUDO_HANDLER)(char *pText);  // gets the text after the name
 
+struct PSEUDO_OP {                       // a directive and its handler
+    const char    *Name;                 // with its period
+    PSEUDO_HANDLER pHandler;
+};
+
+constexpr uint16_t CPU_IM6100 = 6100;
+constexpr uint16_t CPU_HM6120 = 6120;
+
 struct _CREF {
     uint16_t nLine;          // source line of the reference
     int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
@@ -40,7 +48,7 @@ struct _SYMBOL {
 };
 
 extern _SYMBOL *Symbols[SYMBOL_SLOTS];   // the table; null is an empty slot
-extern uint16_t nCPU;                    // 0, 6100 or 6120
+extern uint16_t nCPU;                    // 0, 6100 or 6120 (this pass)
 
 // ---- Code -------------------------------------------------------------
 
@@ -57,15 +65,13 @@ int CompareSymbols(const void *p1, const void *p2);
 // qsort comparison of two slots: by name, empty slots last.
 void SortSymbols();
 // Sorts Symbols in place for the report; no lookup may follow.
-void InitializeSymbols();
-// Empties the table and enters the base set and the pseudo-operations.
+void InitializeSymbols(const PSEUDO_OP *pPseudoOps, size_t nCount);
+// Per-run reset: empties the table, enters the base set and the directives.
+void ResetSymbolsPass();
+// Per-pass reset: no CPU selected (the entered sets stay).
 void IntersilMnemonics();
 // Enters the IM6100 peripheral instructions.
 void HarrisMnemonics();
 // Enters the HM6120 instructions.
-void ChangeCPU(char *pText, uint16_t n, void (*pMnemonics)());
-// Common body of the CPU directives.
-void DotIM6100(char *pText);
-// .IM6100
-void DotHM6120(char *pText);
-// .HM6120
+void SelectCPU(uint16_t nNewCPU);
+// Enters the set of CPU_IM6100 or CPU_HM6120 and makes it the CPU.

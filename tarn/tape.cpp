@@ -2,9 +2,10 @@
 // data words, checksum and trailer, written in 64-frame blocks.
 #include "tape.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "driver.h"
+#include "messages.h"
 
 uint8_t  abBinaryData[TAPE_BLOCK];
 uint16_t cbBinaryData;
@@ -16,6 +17,42 @@ constexpr uint8_t FRAME_LEADER  = 0200;   // channel 8 alone
 constexpr uint8_t FRAME_FIELD   = 0300;   // channels 8 and 7, field in bits 5-3
 constexpr uint8_t FRAME_ORIGIN  = 0100;   // channel 7: an address follows
 constexpr uint8_t FRAME_DATA    = 077;    // six data bits of a frame
+
+BOOLEAN OpenTape(const char *pName)
+{
+    int fd = open(pName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0 || fd > INT16_MAX) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return FALSE;
+    }
+    fdBinaryFile = static_cast<int16_t>(fd);
+    cbBinaryData = 0;
+    PunchLeader();
+    return TRUE;
+}
+
+void CloseTape()
+{
+    if (fdBinaryFile >= 0) {
+        close(fdBinaryFile);
+        fdBinaryFile = -1;
+    }
+}
+
+void ResetTape()
+{
+    cbBinaryData = 0;
+    nBinaryChecksum = 0;
+    nLastBinaryAddress = NO_BINARY_ADDRESS;
+}
+
+void ResetTapePass()
+{
+    nLastBinaryAddress = NO_BINARY_ADDRESS;
+    nBinaryChecksum = 0;
+}
 
 void FlushBinary()
 {

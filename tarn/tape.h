@@ -17,6 +17,14 @@ extern uint16_t nBinaryChecksum;           // running sum of counted frames
 
 // ---- Code -------------------------------------------------------------
 
+BOOLEAN OpenTape(const char *pName);
+// Opens the image for writing and buffers the leader; false when it cannot.
+void CloseTape();
+// Closes the image (its last block written by PunchChecksum).
+void ResetTape();
+// Per-run reset: nothing buffered, nothing punched.
+void ResetTapePass();
+// Per-pass reset: no word punched, checksum 0.
 void PunchLeader();
 // 32 frames of leader (or trailer).
 void PunchField(unsigned nField);

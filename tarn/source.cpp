@@ -1,0 +1,237 @@
+// source.cpp - the source file and the pass over it: opening, the full
+// path shown in the listing, block reading cut into lines, line counting.
+#include "source.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+
+#include "messages.h"
+
+uint16_t nPass;
+STRING   szSourceFile;
+STRING   szSourcePath;
+FILE    *pSourceFile;
+STRING   szSourceText;
+uint16_t nSourceLine;
+
+// ---- Paths ---------------------------------------------------------------
+
+// Resolves a name against the current directory into an absolute path,
+// folding "." and ".." components by their text. False when it does not fit.
+BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax)
+{
+    char szJoined[PATH_MAX + STRING_SIZE + 2];
+    if (pName[0] == '/') {
+        snprintf(szJoined, sizeof szJoined, "%s", pName);
+    } else {
+        char szCwd[PATH_MAX];
+        if (getcwd(szCwd, sizeof szCwd) == nullptr) {
+            return FALSE;
+        }
+        snprintf(szJoined, sizeof szJoined, "%s/%s", szCwd, pName);
+    }
+
+    char szOut[sizeof szJoined];
+    size_t nOut = 0;
+    const char *p = szJoined;
+    while (*p != '\0') {
+        while (*p == '/') {
+            p++;
+        }
+        const char *pStart = p;
+        while (*p != '\0' && *p != '/') {
+            p++;
+        }
+        size_t nPart = static_cast<size_t>(p - pStart);
+        if (nPart == 0 || (nPart == 1 && pStart[0] == '.')) {
+            continue;
+        }
+        if (nPart == 2 && pStart[0] == '.' && pStart[1] == '.') {
+            while (nOut > 0 && szOut[nOut - 1] != '/') {
+                nOut--;
+            }
+            if (nOut > 0) {
+                nOut--;         // the slash before the dropped component
+            }
+            continue;
+        }
+        if (nOut + 1 + nPart >= sizeof szOut) {
+            return FALSE;
+        }
+        szOut[nOut++] = '/';
+        memcpy(szOut + nOut, pStart, nPart);
+        nOut += nPart;
+    }
+    if (nOut == 0) {
+        szOut[nOut++] = '/';
+    }
+    szOut[nOut] = '\0';
+    if (nOut >= nMax) {
+        return FALSE;
+    }
+    memcpy(pFull, szOut, nOut + 1);
+    return TRUE;
+}
+
+void OpenSource(const char *pName)
+{
+    pSourceFile = fopen(pName, "rb");
+    struct stat st;
+    // A directory opens on this host and reads as empty: it is no source.
+    if (pSourceFile != nullptr && (fstat(fileno(pSourceFile), &st) != 0 || S_ISDIR(st.st_mode))) {
+        fclose(pSourceFile);
+        pSourceFile = nullptr;
+    }
+    if (pSourceFile == nullptr) {
+        FatalError("%s - unable to read %s\n", szProgramName, pName);
+    }
+    ResetSourceReader();
+
+    // The path in its own case names the outputs; the upper-case form is
+    // shown only, and may name no existing directory on this host. A path
+    // that cannot be formed (or does not fit) keeps the name as typed.
+    if (!FullPath(pName, szSourcePath, sizeof szSourcePath)) {
+        snprintf(szSourcePath, sizeof szSourcePath, "%s", pName);
+    }
+    for (int i = 0; i < STRING_SIZE; i++) {
+        szSourceFile[i] = ToUpper(szSourcePath[i]);
+        if (szSourcePath[i] == '\0') {
+            break;
+        }
+    }
+}
+
+void SetPass(uint16_t nNewPass)
+{
+    nPass = nNewPass;
+}
+
+void ResetSourcePass()
+{
+    nSourceLine = 0;
+}
+
+void RewindSource()
+{
+    if (fseek(pSourceFile, 0, SEEK_SET) != 0) {
+        FatalError("%s - error rewinding source file\n", szProgramName);
+    }
+    clearerr(pSourceFile);
+    ResetSourceReader();
+}
+
+void CloseSource()
+{
+    if (pSourceFile != nullptr) {
+        fclose(pSourceFile);
+        pSourceFile = nullptr;
+    }
+}
+
+// ---- Lines ---------------------------------------------------------------
+
+// The source is read in large blocks and cut into lines here: both passes
+// read every line, and a library call per line cost more than the rest.
+constexpr size_t SOURCE_BLOCK = 65536;
+
+static struct {
+    size_t nPos;                 // next byte of ab to hand out
+    size_t nLength;              // valid bytes in ab
+    char   ab[SOURCE_BLOCK];
+} source;
+
+void ResetSourceReader()
+{
+    source.nPos = 0;
+    source.nLength = 0;
+}
+
+// True when a byte is waiting in the block, reading the next block if needed.
+static bool SourceAvailable(FILE *pFile)
+{
+    if (source.nPos < source.nLength) {
+        return true;
+    }
+    source.nPos = 0;
+    source.nLength = fread(source.ab, 1, sizeof source.ab, pFile);
+    return source.nLength > 0;
+}
+
+BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax)
+{
+    size_t nStored = 0;
+    size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
+    while (nStored < nLimit && SourceAvailable(pFile)) {
+        // Copy the run of plain characters, then look at what stopped it.
+        const char *p = source.ab + source.nPos;
+        size_t nRun = source.nLength - source.nPos;
+        if (nRun > nLimit - nStored) {
+            nRun = nLimit - nStored;
+        }
+        const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
+        size_t nScan = (pEnd != nullptr) ? static_cast<size_t>(pEnd - p) + 1 : nRun;
+        const char *pStop = static_cast<const char *>(memchr(p, '\r', nScan));
+        const char *pCtrlZ = static_cast<const char *>(memchr(p, CH_CTRL_Z, nScan));
+        if (pCtrlZ != nullptr && (pStop == nullptr || pCtrlZ < pStop)) {
+            pStop = pCtrlZ;
+        }
+        if (pStop == nullptr) {
+            // Plain text, up to and including a line end if there is one.
+            memcpy(pLine + nStored, p, nScan);
+            nStored += nScan;
+            source.nPos += nScan;
+            if (pEnd != nullptr) {
+                break;
+            }
+            continue;               // the block or the room is used up
+        }
+        size_t i = static_cast<size_t>(pStop - p);
+        memcpy(pLine + nStored, p, i);
+        nStored += i;
+        source.nPos += i;
+        char ch = *pStop;
+        if (ch == CH_CTRL_Z) {
+            break;                  // left in place: every later read ends here too
+        }
+        // CR LF is one line end; a lone CR is an ordinary character.
+        source.nPos++;
+        if (!SourceAvailable(pFile) || source.ab[source.nPos] != '\n') {
+            pLine[nStored++] = '\r';
+            continue;
+        }
+        source.nPos++;
+        pLine[nStored++] = '\n';
+        break;
+    }
+    if (nMax > 0) {
+        pLine[nStored] = '\0';
+    }
+    return (nStored > 0) ? TRUE : FALSE;
+}
+
+BOOLEAN NextSourceLine()
+{
+    if (!ReadSourceLine(pSourceFile, szSourceText, STRING_SIZE)) {
+        return FALSE;
+    }
+    nSourceLine++;
+    return TRUE;
+}
+
+BOOLEAN CheckFormFeed()
+{
+    if (strchr(szSourceText, CH_FORM_FEED) == nullptr) {
+        return FALSE;
+    }
+    char *pOut = szSourceText;
+    for (const char *p = szSourceText; *p != '\0'; p++) {
+        if (*p != CH_FORM_FEED) {
+            *pOut++ = *p;
+        }
+    }
+    *pOut = '\0';
+    return TRUE;
+}

@@ -1,0 +1,38 @@
+// source.h - the source file and the pass over it: which pass runs, the
+// current line and its number, and the host's path and line conventions.
+#pragma once
+
+#include "tarn.h"
+
+// ---- Data -------------------------------------------------------------
+
+extern uint16_t nPass;             // 1 or 2 (0 before pass 1)
+extern STRING   szSourceFile;      // full path of the source, upper case (shown only)
+extern STRING   szSourcePath;      // the same path in its own case (names outputs)
+extern FILE    *pSourceFile;       // the open source
+extern STRING   szSourceText;      // current line, with its line end
+extern uint16_t nSourceLine;       // number of the current line
+
+// ---- Code -------------------------------------------------------------
+
+BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax);
+// Absolute form of a name, "." and ".." folded by their text; false when
+// it cannot be formed or does not fit.
+void OpenSource(const char *pName);
+// Opens the source (a completed name) and forms its paths, or ends the run.
+void SetPass(uint16_t nNewPass);
+// Starts counting pass nNewPass.
+void ResetSourcePass();
+// Per-pass reset: no line read yet.
+void RewindSource();
+// Back to the first line for the next pass, or ends the run.
+void CloseSource();
+// Closes the source after the last pass.
+void ResetSourceReader();
+// Forgets buffered source text: after a rewind, or before another file.
+BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax);
+// One line of at most nMax-1 characters; CR LF is one line end, Ctrl-Z ends.
+BOOLEAN NextSourceLine();
+// Reads the next line into szSourceText and counts it; false at the end.
+BOOLEAN CheckFormFeed();
+// Removes form feeds from the current line; true when there were any.
