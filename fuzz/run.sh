@@ -16,8 +16,8 @@ corpus=$build/corpus
 rm -rf "$corpus"
 mkdir -p "$corpus/tarn" "$corpus/tape" "$corpus/hex" "$findings"
 cp "$top"/examples/*.trn "$corpus/tarn/" 2>/dev/null || true
-for f in "$top"/tests/tarn/*/input.trn; do cp "$f" "$corpus/tarn/$(basename "$(dirname "$f")").trn"; done
-for f in "$top"/tests/tarn/*/expected.bin; do cp "$f" "$corpus/tape/$(basename "$(dirname "$f")").bin"; done
+for f in "$top"/tests/tarn/golden/*/input.trn; do cp "$f" "$corpus/tarn/$(basename "$(dirname "$f")").trn"; done
+for f in "$top"/tests/tarn/golden/*/expected.bin; do cp "$f" "$corpus/tape/$(basename "$(dirname "$f")").bin"; done
 cp "$top"/tests/taperom/fixtures/*.bin "$corpus/tape/" 2>/dev/null || true
 cp "$top"/tests/taperom/fixtures/*.hex "$corpus/hex/" 2>/dev/null || true
 [[ -n $(ls "$corpus/hex") ]] || printf ':020000000102FB\n:00000001FF\n' >"$corpus/hex/seed.hex"

@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
 
-cp "$top/tests/tarn/001-road-of-one-statement/input.trn" road.trn
+cp "$top/tests/tarn/golden/001-road-of-one-statement/input.trn" road.trn
 "$tarn" road.trn 2>/dev/null || { echo "FAIL: tarn"; exit 1; }
 "$taperom" -s10000 road.bin low.bin high.bin 2>taperom.err || { echo "FAIL: taperom"; cat taperom.err; exit 1; }
 "$taperom" -s10000 road.bin low.hex high.hex 2>/dev/null || { echo "FAIL: taperom (hex)"; exit 1; }

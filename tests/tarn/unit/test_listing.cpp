@@ -484,7 +484,7 @@ TEST_F(Reports, SummaryGoesToListingAndConsole)
         nPC = c.pc;
         nLinesThisPage = 10;
         testing::internal::CaptureStderr();
-        ListSummary();
+        ListSummary(nField, nPC);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
         EXPECT_EQ(ListingText().substr(before), std::string("\n\n\n") + c.text);
     }
@@ -495,11 +495,11 @@ TEST_F(Reports, SummaryStartsAPageOnlyWhenFiveLinesDoNotFit)
     NewPage();
     nLinesThisPage = 60;
     testing::internal::CaptureStderr();
-    ListSummary();
+    ListSummary(nField, nPC);
     EXPECT_EQ(nListPages, 1);
     EXPECT_EQ(nLinesThisPage, 65);
     nLinesThisPage = 61;
-    ListSummary();
+    ListSummary(nField, nPC);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(nListPages, 2);
     EXPECT_EQ(nLinesThisPage, 1);

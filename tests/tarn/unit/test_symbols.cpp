@@ -302,7 +302,7 @@ TEST_F(SymbolTable, CpuDirectiveAcceptsOnlyAComment)
         {" HM6120", false}, {" 1", false}, {"X", false},
     };
     for (const auto &c : cases) {
-        InitializeSymbols();
+        ResetRun();
         StartPass(1);
         char *p = SetLine(c.rest);
         DotIM6100(p);

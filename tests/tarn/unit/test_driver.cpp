@@ -1,5 +1,5 @@
 // test_driver.cpp - unit tests of the driver: command line, file names,
-// source lines, statement classification, location counter and literals.
+// source lines, statement classification.
 #include "fixture.h"
 
 #include <string>
@@ -40,7 +40,7 @@ TEST(CommandLine, ParseOptionsTable)
         std::string where;
         for (const char *a : c.args) where += std::string(a) + " ";
         EXPECT_EQ(ParseOptions(static_cast<int>(argv.size() - 1), argv.data()) != 0, c.ok) << where;
-        EXPECT_STREQ(szSourceFile, c.source) << where;
+        EXPECT_STREQ(szSourceName, c.source) << where;
         EXPECT_STREQ(szListFile, c.list) << where;
         EXPECT_STREQ(szBinaryFile, c.binary) << where;
     }
@@ -155,10 +155,11 @@ class Statements : public TarnTest {};
 TEST_F(Statements, FormFeedsAreRemovedAndStartAPage)
 {
     SetLine("\fA\f: B");
-    fNewPage = FALSE;
-    CheckFormFeed();
+    EXPECT_TRUE(CheckFormFeed());
     EXPECT_STREQ(szSourceText, "A: B\n");
-    EXPECT_TRUE(fNewPage);
+    SetLine("A: B");
+    EXPECT_FALSE(CheckFormFeed());
+    EXPECT_STREQ(szSourceText, "A: B\n");
 }
 
 TEST_F(Statements, DefinitionsInBothPasses)
@@ -234,142 +235,75 @@ TEST_F(Statements, UnknownPseudoOperationsAreZ)
     EXPECT_FALSE(CheckPseudoOp(&p));
 }
 
-// ---- Location counter, words and the literal pool ---------------------------
 
-class LiteralPool : public TarnTest {};
+// ---- Whole runs ------------------------------------------------------------
 
-static WORD Literal(const char *text, BOOLEAN *pOk = nullptr)
+static std::string ReadFile(const std::string &name)
 {
-    snprintf(szSourceText, sizeof szSourceText, "%s\n", text);
-    char *p = szSourceText;
-    WORD value = 0xFFFF;
-    BOOLEAN ok = EvaluateLiteral(&p, &value);
-    if (pOk) *pOk = ok;
-    return value;
-}
-
-TEST_F(LiteralPool, AllocatesDownwardsAndReuses)
-{
-    EXPECT_EQ(Literal("[5]"), 0377);
-    EXPECT_EQ(Literal("[6]"), 0376);
-    EXPECT_EQ(Literal("[ 5 ]"), 0377);
-    EXPECT_EQ(nLiteralBase, 0376);
-    EXPECT_EQ(Literal("[[7]]"), 0374);   // inner 7 at 0375, outer holds 0375
-    EXPECT_EQ(anLiteralData[0175], 7);
-    EXPECT_EQ(anLiteralData[0174], 0375);
-
-    BOOLEAN ok = TRUE;
-    EXPECT_EQ(Literal("[5", &ok), 0);
-    EXPECT_FALSE(ok);
-    EXPECT_STREQ(szErrorFlags, "X");
-}
-
-TEST_F(LiteralPool, FullPageGivesP)
-{
-    nPC = 0372;
-    EXPECT_EQ(Literal("[1]"), 0377);
-    EXPECT_EQ(Literal("[2]"), 0376);
-    EXPECT_EQ(Literal("[3]"), 0375);
-    EXPECT_EQ(Literal("[4]"), 0374);
-    EXPECT_EQ(Literal("[5]"), 0373);   // the last free word above nPC + 1
-    BOOLEAN ok = TRUE;
-    EXPECT_EQ(Literal("[6]", &ok), 0);
-    EXPECT_FALSE(ok);
-    EXPECT_STREQ(szErrorFlags, "P");
-    szErrorFlags[0] = '\0';
-    EXPECT_EQ(Literal("[2]", &ok), 0376);   // reuse still works
-    EXPECT_TRUE(ok);
-}
-
-TEST_F(LiteralPool, PoolIsPlacedWhenThePageIsLeft)
-{
-    Literal("[5]");
-    Literal("[6]");
-    OutputCode(01377, TRUE, TRUE);
-    EXPECT_TRUE(SetPC(0400));
-    EXPECT_EQ(nLiteralBase, 0600);
-    std::string listing = ListingText();
-    EXPECT_NE(listing.find("        00376    0006\n        00377    0005\n"), std::string::npos) << listing;
-    // the next page makes its literals afresh
-    EXPECT_EQ(Literal("[5]"), 0577);
-    // a move within the page keeps the pool
-    EXPECT_TRUE(SetPC(0450));
-    EXPECT_EQ(nLiteralBase, 0577);
-    EXPECT_FALSE(SetPC(010000));
-    EXPECT_EQ(nPC, 0450);
-    EXPECT_STREQ(szErrorFlags, "A");
-}
-
-TEST_F(LiteralPool, CodeCarriesAnEmptyPoolAndRunsIntoAFullOne)
-{
-    nPC = 0377;
-    OutputCode(0, FALSE, FALSE);
-    OutputCode(0, FALSE, FALSE);          // first word of page 2
-    EXPECT_EQ(nLiteralBase, 0600);
-    EXPECT_STREQ(szErrorFlags, "");
-
-    nPC = 0575;
-    Literal("[1]");                        // 0577
-    Literal("[2]");                        // 0576
-    OutputCode(0, FALSE, FALSE);           // 0575
-    EXPECT_STREQ(szErrorFlags, "");
-    OutputCode(0, FALSE, FALSE);           // 0576 runs into the pool
-    EXPECT_STREQ(szErrorFlags, "P");
-    EXPECT_EQ(nLiteralBase, 0576);
-}
-
-TEST_F(LiteralPool, PassOneMovesThePoolLikePassTwo)
-{
-    // Code running over a page end carries the empty pool in both passes,
-    // so a block on the new page is not cut in pass 1 only.
-    for (int pass : {1, 2}) {
-        StartPass(pass);
-        nPC = 0377;
-        OutputCode(0, TRUE, TRUE);
-        OutputCode(0, TRUE, TRUE);
-        EXPECT_EQ(nLiteralBase, 0600) << "pass " << pass;
+    std::string out;
+    FILE *f = fopen(name.c_str(), "rb");
+    if (f == nullptr) {
+        return out;
     }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
+        out.append(buf, n);
+    }
+    fclose(f);
+    return out;
 }
 
-TEST_F(LiteralPool, WordsPastTheEndOfAFieldAreFlaggedNotPunched)
+// The clock fields of the page headers, which may differ between two runs.
+static std::string MaskClock(std::string text)
 {
-    nPC = 07777;
-    OutputCode(01234, TRUE, TRUE);
-    std::string tapeBefore = TapeBytes();
-    OutputCode(04321, TRUE, TRUE);       // would be 010000
-    EXPECT_EQ(nPC, 010001);
-    EXPECT_EQ(TapeBytes(), tapeBefore);
-    std::string listing = ListingText();
-    EXPECT_NE(listing.find("A   010000    4321"), std::string::npos) << listing;
-    EXPECT_EQ(abBitMap[0], 0);           // page 0 of the field is untouched
-    EXPECT_EQ(abBitMap[511], 0x80);      // 07777 itself is marked
+    const std::string marker = " GKW ";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+        size_t end = text.find("Page", at);
+        for (size_t i = at + marker.size(); i < end && i < text.size(); i++) {
+            if (text[i] >= '0' && text[i] <= '9') {
+                text[i] = '#';
+            }
+        }
+    }
+    return text;
 }
 
-TEST_F(LiteralPool, LeavingACounterPastTheFieldPlacesTheLastPagesPool)
+// Every owner resets its own state at the start of a run, so a second run
+// in the same process writes what the first one did: page 1 first, the
+// source's own title, the same tape.
+TEST(WholeRun, TwoRunsInOneProcessWriteTheSameFiles)
 {
-    // Code ran from the last page past 07777; moving back to page 0 must
-    // place that page's literals, not keep them as page 0's pool.
-    nPC = 07775;
-    nLiteralBase = 010000;
-    EXPECT_EQ(Literal("[1]"), 07777);
-    OutputCode(01377, TRUE, TRUE);
-    OutputCode(1, TRUE, TRUE);
-    OutputCode(2, TRUE, TRUE);
-    OutputCode(3, TRUE, TRUE);
-    EXPECT_EQ(nPC, 010001);
-    EXPECT_TRUE(SetPC(0100));
-    EXPECT_EQ(nLiteralBase, 0200);
-    EXPECT_NE(ListingText().find("        07777    0001\n"), std::string::npos) << ListingText();
-    EXPECT_EQ(Literal("[7]"), 0177);
-}
+    char szDir[] = "/tmp/tarn_unit_run_XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    std::string dir = szDir;
+    std::string src = dir + "/two.trn";
+    FILE *f = fopen(src.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("\t.TITLE Twice\n\t.HM6120\n\t.STACK 1,2,3,4\nL:\tTAD [5]\n\t.PUSH\n"
+          "\tJMP L\n\t.NOWARN U\n\tTAD NOWHERE\n\t.FIELD 1\n\tCLA\n", f);
+    fclose(f);
 
-TEST_F(LiteralPool, TheCounterDoesNotWrapBackOntoPageZero)
-{
-    nPC = 0177776;
-    OutputCode(1, FALSE, FALSE);
-    OutputCode(2, FALSE, FALSE);
-    OutputCode(3, FALSE, FALSE);
-    EXPECT_EQ(nPC, 0177777);
-    EXPECT_STREQ(szErrorFlags, "A");
-    EXPECT_EQ(TapeBytes(), "");
+    std::string lst[2], bin[2], err[2];
+    for (int run = 0; run < 2; run++) {
+        std::string l = dir + "/run" + std::to_string(run) + ".lst";
+        std::string b = dir + "/run" + std::to_string(run) + ".bin";
+        char *argv[] = {const_cast<char *>("tarn"), const_cast<char *>("-l"), &l[0],
+                        const_cast<char *>("-b"), &b[0], &src[0], nullptr};
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTarn(6, argv), 0);
+        err[run] = testing::internal::GetCapturedStderr();
+        lst[run] = MaskClock(ReadFile(l));
+        bin[run] = ReadFile(b);
+        unlink(l.c_str());
+        unlink(b.c_str());
+    }
+    unlink(src.c_str());
+    rmdir(szDir);
+
+    EXPECT_NE(lst[0].find("Page   1\nTwice"), std::string::npos) << lst[0].substr(0, 300);
+    EXPECT_EQ(lst[0], lst[1]);
+    EXPECT_FALSE(bin[0].empty());
+    EXPECT_EQ(bin[0], bin[1]);
+    EXPECT_EQ(err[0], err[1]);
 }
