@@ -9,6 +9,7 @@
 
 #include "driver.h"
 #include "listing.h"
+#include "messages.h"
 #include "symbols.h"
 
 // The assembler keeps its records until it exits; a fuzzer runs it many
@@ -68,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 
     char *argv[] = {const_cast<char *>("tarn"), const_cast<char *>("-l"), &listing[0],
                     const_cast<char *>("-b"), &tape[0], &source[0], nullptr};
-    if (RunTarn(6, argv) != 0) {
+    // An assembly fails exactly when it counted errors.
+    int nStatus = RunTarn(6, argv);
+    if (nStatus != (nErrorCount > 0 ? 1 : 0)) {
         abort();
     }
     FreeRecords();

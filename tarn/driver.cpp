@@ -185,12 +185,16 @@ BOOLEAN CheckDefinition()
     pText++;
 
     WORD nValue = 0;
-    if (EvaluateExpression(&pText, &nValue) && !IsEndOfStatement(SpanWhite(&pText))) {
+    BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
+    if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
         Flag('X');
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
     DefineSymbol(pSym, SYMBOL_EQUATE, nValue);
+    if (fValue) {
+        CheckSameValue(pSym, SYMBOL_EQUATE, nValue);
+    }
     List(nullptr, nullptr, &nValue, TRUE);
     return TRUE;
 }
@@ -211,7 +215,9 @@ BOOLEAN CheckLabel(char **pText)
         *pText = p + 1;
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
-        DefineSymbol(pSym, SYMBOL_LABEL, static_cast<int32_t>(nField) * FIELD_SIZE + nPC);
+        int32_t nLocation = static_cast<int32_t>(nField) * FIELD_SIZE + nPC;
+        DefineSymbol(pSym, SYMBOL_LABEL, nLocation);
+        CheckSameValue(pSym, SYMBOL_LABEL, nLocation);
         fFound = TRUE;
     }
 }
@@ -273,5 +279,7 @@ int RunTarn(int argc, char *argv[])
     CloseSource();
     CloseListing();
     CloseTape();
-    return 0;
+    // Like every assembler a Makefile runs: an assembly with errors fails,
+    // its listing and tape written in full all the same.
+    return (nErrorCount > 0) ? 1 : 0;
 }

@@ -332,16 +332,29 @@ void ClearBitMap()
     memset(abBitMap, 0, sizeof abBitMap);
 }
 
+// The byte of the map that holds a word, or null when the word is none of
+// the machine's: a location counter run past 07777 at the end of a field
+// (or a field number above 7) names no word, so no mark falls outside.
+static uint8_t *MapByte(WORD nFieldNumber, WORD nAddress)
+{
+    if (nFieldNumber >= FIELD_COUNT || nAddress >= FIELD_SIZE) {
+        return nullptr;
+    }
+    return &abBitMap[(static_cast<unsigned>(nFieldNumber) * FIELD_SIZE + nAddress) / 8];
+}
+
 void MarkBitMap(WORD nFieldNumber, WORD nAddress)
 {
-    // A location counter run past 07777 at the end of a field (or a field
-    // number above 7) names no word of the machine: such a word is not
-    // mapped, so no mark can fall outside the map.
-    if (nFieldNumber >= FIELD_COUNT || nAddress >= FIELD_SIZE) {
-        return;
+    uint8_t *pByte = MapByte(nFieldNumber, nAddress);
+    if (pByte != nullptr) {
+        *pByte = static_cast<uint8_t>(*pByte | (1u << (nAddress % 8)));
     }
-    unsigned n = static_cast<unsigned>(nFieldNumber) * FIELD_SIZE + nAddress;
-    abBitMap[n / 8] = static_cast<uint8_t>(abBitMap[n / 8] | (1u << (nAddress % 8)));
+}
+
+BOOLEAN IsMarked(WORD nFieldNumber, WORD nAddress)
+{
+    const uint8_t *pByte = MapByte(nFieldNumber, nAddress);
+    return (pByte != nullptr && (*pByte & (1u << (nAddress % 8))) != 0) ? TRUE : FALSE;
 }
 
 // ---- Memory map --------------------------------------------------------
@@ -423,7 +436,7 @@ void ListSummary(WORD nBreakField, WORD nBreakPC)
     snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
     SummaryLine(szLine);
     if (nErrorCount > 0) {
-        snprintf(szLine, sizeof szLine, "%s - %d errors detected\n", szProgramName, nErrorCount);
+        snprintf(szLine, sizeof szLine, "%s - %u errors detected\n", szProgramName, static_cast<unsigned>(nErrorCount));
     } else {
         snprintf(szLine, sizeof szLine, "%s - No errors detected\n", szProgramName);
     }

@@ -53,6 +53,8 @@ void ClearBitMap();
 // Marks every word free.
 void MarkBitMap(WORD nField, WORD nAddress);
 // Marks one word used.
+BOOLEAN IsMarked(WORD nField, WORD nAddress);
+// True when the word is marked used.
 uint16_t CountBitMapEmpty(uint16_t nStart);
 // Free words from nStart on, in whole bytes of the map.
 void ListBitMapLine(uint16_t nStart);

@@ -90,6 +90,11 @@ void DumpLiterals()
     }
     for (WORD nAddress = nLiteralBase; (nAddress & OFFSET_MASK) != 0; nAddress++) {
         WORD nValue = anLiteralData[nAddress & OFFSET_MASK];
+        // A page left and entered again starts a new pool over the words
+        // of its earlier one, which earlier code still points at.
+        if (IsMarked(nField, nAddress)) {
+            Flag('P');
+        }
         List(&nField, &nAddress, &nValue, FALSE);
         Punch(nAddress, nValue);
         MarkBitMap(nField, nAddress);

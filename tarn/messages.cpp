@@ -10,6 +10,7 @@ const char *const szProgramName = "TARN";
 
 const ERROR_LETTER aErrorLetters[] = {
     {'A', "argument out of range"},
+    {'D', "value differs between the passes"},
     {'F', "label of another field"},
     {'M', "multiply defined symbol"},
     {'N', "bad number"},
@@ -25,7 +26,7 @@ const int nErrorLetters = static_cast<int>(sizeof aErrorLetters / sizeof aErrorL
 
 STRING   szErrorFlags;
 STRING   szIgnoredErrors;
-uint16_t nErrorCount;
+uint32_t nErrorCount;
 
 constexpr size_t MAX_FLAGS = STRING_SIZE - 1;
 

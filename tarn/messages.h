@@ -16,7 +16,7 @@ extern const int nErrorLetters;              // entries of aErrorLetters
 
 extern STRING   szErrorFlags;      // letters raised since the last listing line
 extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
-extern uint16_t nErrorCount;       // letters recorded in this pass
+extern uint32_t nErrorCount;       // letters recorded in this pass
 
 // ---- Code -------------------------------------------------------------
 

@@ -423,6 +423,7 @@ void DotOPDEF(char *pText)
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
         DefineSymbol(pSym, SYMBOL_OPDEF, nValue);
+        CheckSameValue(pSym, SYMBOL_OPDEF, nValue);
     }
     List(nullptr, nullptr, &nValue, TRUE);
 }

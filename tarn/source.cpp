@@ -15,7 +15,7 @@ STRING   szSourceFile;
 STRING   szSourcePath;
 FILE    *pSourceFile;
 STRING   szSourceText;
-uint16_t nSourceLine;
+uint32_t nSourceLine;
 
 // ---- Paths ---------------------------------------------------------------
 
@@ -160,8 +160,9 @@ static bool SourceAvailable(FILE *pFile)
     return source.nLength > 0;
 }
 
-BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax)
+BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 {
+    *pfCut = FALSE;
     size_t nStored = 0;
     size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
     while (nStored < nLimit && SourceAvailable(pFile)) {
@@ -209,15 +210,40 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax)
     if (nMax > 0) {
         pLine[nStored] = '\0';
     }
+    // A line longer than the room is one line all the same: the rest of it,
+    // up to its line end, is read and dropped, so that no tail of a long
+    // comment is ever taken for a statement and line numbers stay those of
+    // the user's editor. A line that only just fits keeps its number too.
+    if (nLimit > 0 && nStored == nLimit && pLine[nStored - 1] != '\n') {
+        while (SourceAvailable(pFile)) {
+            char ch = source.ab[source.nPos];
+            if (ch == CH_CTRL_Z) {
+                break;
+            }
+            source.nPos++;
+            if (ch == '\n') {
+                break;
+            }
+            if (ch == '\r' && SourceAvailable(pFile) && source.ab[source.nPos] == '\n') {
+                source.nPos++;
+                break;
+            }
+            *pfCut = TRUE;
+        }
+    }
     return (nStored > 0) ? TRUE : FALSE;
 }
 
 BOOLEAN NextSourceLine()
 {
-    if (!ReadSourceLine(pSourceFile, szSourceText, STRING_SIZE)) {
+    BOOLEAN fCut = FALSE;
+    if (!ReadSourceLine(pSourceFile, szSourceText, STRING_SIZE, &fCut)) {
         return FALSE;
     }
     nSourceLine++;
+    if (fCut) {
+        Flag('X');          // the characters past the room are not assembled
+    }
     return TRUE;
 }
 

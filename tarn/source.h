@@ -11,7 +11,7 @@ extern STRING   szSourceFile;      // full path of the source, upper case (shown
 extern STRING   szSourcePath;      // the same path in its own case (names outputs)
 extern FILE    *pSourceFile;       // the open source
 extern STRING   szSourceText;      // current line, with its line end
-extern uint16_t nSourceLine;       // number of the current line
+extern uint32_t nSourceLine;       // number of the current line
 
 // ---- Code -------------------------------------------------------------
 
@@ -30,9 +30,11 @@ void CloseSource();
 // Closes the source after the last pass.
 void ResetSourceReader();
 // Forgets buffered source text: after a rewind, or before another file.
-BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax);
-// One line of at most nMax-1 characters; CR LF is one line end, Ctrl-Z ends.
+BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut);
+// One line, its first nMax-1 characters kept and the rest dropped (*pfCut
+// then true); CR LF is one line end, Ctrl-Z ends the file.
 BOOLEAN NextSourceLine();
-// Reads the next line into szSourceText and counts it; false at the end.
+// Reads the next line into szSourceText and counts it, 'X' when it was cut;
+// false at the end.
 BOOLEAN CheckFormFeed();
 // Removes form feeds from the current line; true when there were any.

@@ -209,6 +209,15 @@ void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
     }
 }
 
+void CheckSameValue(const _SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
+{
+    // Pass 2 keeps the value of pass 1, which every earlier word was built
+    // with; a different value here means code shifted against its labels.
+    if (nPass == 2 && pSym->Type == nType && pSym->Value != nValue) {
+        Flag('D');
+    }
+}
+
 // ---- Sorting for the report ------------------------------------------------
 
 int CompareSymbols(const void *p1, const void *p2)

@@ -33,7 +33,7 @@ constexpr uint16_t CPU_IM6100 = 6100;
 constexpr uint16_t CPU_HM6120 = 6120;
 
 struct _CREF {
-    uint16_t nLine;          // source line of the reference
+    uint32_t nLine;          // source line of the reference
     int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
     _CREF   *pNext;          // next reference of the same symbol
 };
@@ -61,6 +61,8 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
 // Pass 1: an undefined name takes the kind and value, any other becomes
 // multiply defined; pass 2: 'S' unless the name has that kind.
+void CheckSameValue(const _SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
+// Pass 2: 'D' when a symbol of that kind has another value than pass 1 gave it.
 int CompareSymbols(const void *p1, const void *p2);
 // qsort comparison of two slots: by name, empty slots last.
 void SortSymbols();

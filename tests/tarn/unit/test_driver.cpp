@@ -92,6 +92,7 @@ TEST(FileNames, DefaultFileRefusesWhatDoesNotFit)
 
 // ---- Source lines ----------------------------------------------------------
 
+// Every line of a text; each line that was cut is marked with a trailing "<cut>".
 static std::vector<std::string> ReadAll(const std::string &content)
 {
     FILE *f = tmpfile();
@@ -100,8 +101,9 @@ static std::vector<std::string> ReadAll(const std::string &content)
     ResetSourceReader();
     std::vector<std::string> lines;
     STRING line;
-    while (ReadSourceLine(f, line, STRING_SIZE)) {
-        lines.emplace_back(line);
+    BOOLEAN fCut = FALSE;
+    while (ReadSourceLine(f, line, STRING_SIZE, &fCut)) {
+        lines.emplace_back(std::string(line) + (fCut ? "<cut>" : ""));
     }
     fclose(f);
     return lines;
@@ -117,35 +119,45 @@ TEST(SourceLines, LineEndsAndEndOfFile)
     EXPECT_EQ(ReadAll("\n\n"), (std::vector<std::string>{"\n", "\n"}));
 }
 
-TEST(SourceLines, LongLinesArriveInPiecesOf255)
+TEST(SourceLines, ALongLineIsOneLineCutAt255)
 {
-    std::string line300(300, 'x');
-    auto lines = ReadAll(line300 + "\r\n");
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], std::string(255, 'x'));
-    EXPECT_EQ(lines[1], std::string(45, 'x') + "\n");
-
-    // exactly 255 characters: the line end arrives as an empty piece
-    lines = ReadAll(std::string(255, 'y') + "\r\nZ\n");
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], std::string(255, 'y'));
-    EXPECT_EQ(lines[1], "\n");
-    EXPECT_EQ(lines[2], "Z\n");
+    const std::string x255(255, 'x');
+    const struct { std::string text; std::vector<std::string> lines; } cases[] = {
+        // the tail of a long line is dropped up to its line end, whatever that is
+        {std::string(300, 'x') + "\r\nB\n", {x255 + "<cut>", "B\n"}},
+        {std::string(300, 'x') + "\nB\n", {x255 + "<cut>", "B\n"}},
+        {std::string(256, 'x') + "\n", {x255 + "<cut>"}},
+        {std::string(300, 'x'), {x255 + "<cut>"}},
+        {std::string(300, 'x') + "\x1a" "B\n", {x255 + "<cut>"}},
+        {x255 + "\rB\nC\n", {x255 + "<cut>", "C\n"}},     // a lone CR is text
+        // exactly 255 characters fit: the line end goes with them, nothing is cut
+        {x255 + "\r\nZ\n", {x255, "Z\n"}},
+        {x255 + "\nZ\n", {x255, "Z\n"}},
+        {x255, {x255}},
+        // 254 characters and CR LF fit as one line
+        {std::string(254, 'y') + "\r\n", {std::string(254, 'y') + "\n"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ReadAll(c.text), c.lines) << c.text.substr(250);
+    }
 
     // a CR LF pair split across two blocks of the reader is still one line end
     std::string big;
     for (int i = 0; i < 655; i++) big += std::string(98, 'x') + "\r\n";
     big += std::string(35, 'y') + "\r\nz\n";
     ASSERT_EQ(big.find("\r\nz"), 65535u);
-    lines = ReadAll(big);
+    auto lines = ReadAll(big);
     ASSERT_EQ(lines.size(), 657u);
     EXPECT_EQ(lines[655], std::string(35, 'y') + "\n");
     EXPECT_EQ(lines[656], "z\n");
 
-    // 254 characters and CR LF fit as one line
-    lines = ReadAll(std::string(254, 'y') + "\r\n");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], std::string(254, 'y') + "\n");
+    // the dropped tail of a line may run across blocks of the reader
+    std::string across = std::string(65530, 'a') + "\n" + std::string(300, 'b') + "\r\nc\n";
+    lines = ReadAll(across);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(255, 'a') + "<cut>");
+    EXPECT_EQ(lines[1], std::string(255, 'b') + "<cut>");    // its tail crosses the block end
+    EXPECT_EQ(lines[2], "c\n");
 }
 
 // ---- Statements ------------------------------------------------------------

@@ -335,7 +335,7 @@ _SYMBOL *MakeSymbol(const char *name, SYMBOL_TYPE type, int32_t value, std::vect
     p->Value = value;
     for (int r : refs) {
         _CREF *c = new _CREF();
-        c->nLine = static_cast<uint16_t>(r < 0 ? -r : r);
+        c->nLine = static_cast<uint32_t>(r < 0 ? -r : r);
         c->fDefinition = r < 0 ? TRUE : FALSE;
         if (p->pLastRef) p->pLastRef->pNext = c;
         else p->pFirstRef = c;
@@ -476,10 +476,11 @@ TEST_F(Reports, SummaryGoesToListingAndConsole)
         {0, 0, 0200, "TARN - Program break is 00200\nTARN - No errors detected\n"},
         {1, 1, 0345, "TARN - Program break is 10345\nTARN - 1 errors detected\n"},
         {12, 7, 07777, "TARN - Program break is 77777\nTARN - 12 errors detected\n"},
+        {65536, 0, 0200, "TARN - Program break is 00200\nTARN - 65536 errors detected\n"},
     };
     for (const auto &c : cases) {
         size_t before = ListingText().size();
-        nErrorCount = static_cast<uint16_t>(c.errors);
+        nErrorCount = static_cast<uint32_t>(c.errors);
         nField = c.field;
         nPC = c.pc;
         nLinesThisPage = 10;
@@ -546,6 +547,22 @@ TEST_F(Reports, SymbolKindsAndReferences)
     EXPECT_STREQ(pFirstTOC->pTitle, "Symbol Table");
     EXPECT_EQ(pFirstTOC->nPage, 1);
     EXPECT_EQ(nLinesThisPage, 13);
+}
+
+// Line numbers past 65535 keep their value in rows and references alike;
+// the columns widen.
+TEST_F(Reports, LineNumbersPast65535DoNotWrap)
+{
+    nSourceLine = 69992;
+    _SYMBOL *pFar = LookupSymbol("FAR", TRUE);
+    AddReference(pFar, FALSE);
+    SetLine("\tTAD FAR");
+    WORD nCode = 01000;
+    ListLine(pListFile, &nField, &nPC, &nCode, TRUE);
+    ListSymbols();
+    std::string listing = ListingText();
+    EXPECT_EQ(listing.find("69992    00200    1000\t\tTAD FAR\n"), 0u) << listing;
+    EXPECT_NE(listing.find("FAR        -UDF-     69992 \n"), std::string::npos) << listing;
 }
 
 TEST_F(Reports, SymbolTableBreaksPagesAfter65Lines)

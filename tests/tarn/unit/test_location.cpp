@@ -127,8 +127,32 @@ TEST_F(LiteralPool, LeavingACounterPastTheFieldPlacesTheLastPagesPool)
     EXPECT_EQ(nPC, 010001);
     EXPECT_TRUE(SetPC(0100));
     EXPECT_EQ(nLiteralBase, 0200);
-    EXPECT_NE(ListingText().find("        07777    0001\n"), std::string::npos) << ListingText();
+    // the code word at 07777 went out over the literal's word: its row has P too
+    EXPECT_NE(ListingText().find("    P   07777    0001\n"), std::string::npos) << ListingText();
     EXPECT_EQ(Literal("[7]"), 0177);
+}
+
+TEST_F(LiteralPool, APoolPlacedOverUsedWordsIsP)
+{
+    // Page 1 left and entered again: its new pool lands on the words of the
+    // earlier one, which earlier code still points at.
+    EXPECT_TRUE(SetPC(0200));
+    EXPECT_EQ(Literal("[401]"), 0377);
+    OutputCode(01377, TRUE, TRUE);
+    EXPECT_TRUE(SetPC(0400));
+    EXPECT_TRUE(SetPC(0201));
+    EXPECT_EQ(Literal("[2]"), 0377);
+    OutputCode(01377, TRUE, TRUE);
+    EXPECT_TRUE(SetPC(0400));
+    std::string listing = ListingText();
+    EXPECT_NE(listing.find("        00377    0401\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("    P   00377    0002\n"), std::string::npos) << listing;
+
+    // a pool on fresh words carries no letter
+    EXPECT_TRUE(SetPC(0600));
+    EXPECT_EQ(Literal("[3]"), 0777);
+    EXPECT_TRUE(SetPC(01000));
+    EXPECT_NE(ListingText().find("        00777    0003\n"), std::string::npos) << ListingText();
 }
 
 TEST_F(LiteralPool, TheCounterDoesNotWrapBackOntoPageZero)
