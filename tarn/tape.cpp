@@ -13,6 +13,14 @@ int16_t  fdBinaryFile = -1;
 uint16_t nLastBinaryAddress = NO_BINARY_ADDRESS;
 uint16_t nBinaryChecksum;
 
+// Nothing but leader has been punched yet: a field setting would come
+// first. Some loaders (the PDP-8 simulator's among them) ignore a field
+// setting as the first frame after the leader and load into field 0, so a
+// tape that would begin with the setting of another field gets an origin
+// first. A leading setting of field 0 loads right and stays as it is.
+static bool fBodyEmpty = true;
+constexpr WORD LEADING_ORIGIN = 0200;   // no word is loaded there by it
+
 constexpr uint8_t FRAME_LEADER  = 0200;   // channel 8 alone
 constexpr uint8_t FRAME_FIELD   = 0300;   // channels 8 and 7, field in bits 5-3
 constexpr uint8_t FRAME_ORIGIN  = 0100;   // channel 7: an address follows
@@ -43,6 +51,7 @@ void CloseTape()
 
 void ResetTape()
 {
+    fBodyEmpty = true;
     cbBinaryData = 0;
     nBinaryChecksum = 0;
     nLastBinaryAddress = NO_BINARY_ADDRESS;
@@ -86,8 +95,21 @@ void PunchLeader()
     }
 }
 
+// An origin: two frames, channel 7 marking the first.
+static void PunchOrigin(WORD nAddress)
+{
+    PutBinary(static_cast<uint8_t>(FRAME_ORIGIN | ((nAddress >> 6) & FRAME_DATA)));
+    PutBinary(static_cast<uint8_t>(nAddress & FRAME_DATA));
+}
+
 void PunchField(unsigned nFieldNumber)
 {
+    // The origin sets no word and leaves nLastBinaryAddress alone, so the
+    // first word after the field setting still gets its own origin.
+    if (fBodyEmpty && nFieldNumber != 0) {
+        PunchOrigin(LEADING_ORIGIN);
+    }
+    fBodyEmpty = false;
     PutBinary(static_cast<uint8_t>(FRAME_FIELD | (nFieldNumber << 3)));
 }
 
@@ -103,9 +125,9 @@ void Punch(WORD nAddress, WORD nCode)
     // Only a word that follows the last one shares its origin; the first
     // word of a pass, a repeat or a wrap to 0000 gets a fresh one.
     if (nAddress != static_cast<uint16_t>(nLastBinaryAddress + 1)) {
-        PutBinary(static_cast<uint8_t>(FRAME_ORIGIN | ((nAddress >> 6) & FRAME_DATA)));
-        PutBinary(static_cast<uint8_t>(nAddress & FRAME_DATA));
+        PunchOrigin(nAddress);
     }
+    fBodyEmpty = false;
     nLastBinaryAddress = nAddress;
     PunchWord(nCode);
 }

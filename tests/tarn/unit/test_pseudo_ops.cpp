@@ -226,10 +226,14 @@ TEST_F(LocationDirectives, FieldPunchesItsSettingInPassTwoOnly)
     EXPECT_EQ(TapeBytes(), "");
     StartPass(2);
     Do(".FIELD 3");
-    EXPECT_EQ(TapeBytes(), std::string(1, '\330'));
+    // the tape's first item: an origin (0200) goes before the setting
+    const std::string first("\102\000\330", 3);
+    EXPECT_EQ(TapeBytes(), first);
     Do(".FIELD 9");            // decimal 9: refused, no frame
-    EXPECT_EQ(TapeBytes(), std::string(1, '\330'));
+    EXPECT_EQ(TapeBytes(), first);
     EXPECT_EQ(nField, 3);
+    Do(".FIELD 2");            // no longer the first item: the setting alone
+    EXPECT_EQ(TapeBytes(), first + "\320");
 }
 
 TEST_F(LocationDirectives, FieldPlacesPendingLiteralsFirst)

@@ -139,11 +139,36 @@ TEST_F(Tape, ChecksumCountsOnlyFramesWithoutChannel8)
     nBinaryChecksum = 0;
     cbBinaryData = 0;
     PunchLeader();
+    PunchField(0);
     PunchField(7);
     EXPECT_EQ(nBinaryChecksum, 0);
     PutBinary(0177);     // origin frame counts with its 0100 bit
     PutBinary(0077);
     EXPECT_EQ(nBinaryChecksum, 0276);
+}
+
+// A tape that would begin with the setting of a field other than 0 gets an
+// origin first, which loads no word: the first data word still carries its
+// own origin, and the origin counts in the checksum like any other.
+TEST_F(Tape, ALeadingFieldSettingFollowsAnOrigin)
+{
+    StartTape();
+    PunchField(1);
+    Punch(0200, 07402);
+    PunchField(2);
+    PunchChecksum();
+    std::vector<int> body = {0102, 000, 0310, 0102, 000, 074, 002, 0320};
+    EXPECT_EQ(Octal(TapeBytes()), Octal(WholeTape(body, 003, 002)));
+
+    // a leading setting of field 0 is left as it is
+    ResetTape();
+    ASSERT_EQ(ftruncate(fdBinaryFile, 0), 0);
+    lseek(fdBinaryFile, 0, SEEK_SET);
+    StartTape();
+    PunchField(0);
+    Punch(0200, 07402);
+    PunchChecksum();
+    EXPECT_EQ(Octal(TapeBytes()), Octal(WholeTape({0300, 0102, 000, 074, 002}, 002, 000)));
 }
 
 using TapeDeathTest = Tape;
