@@ -31,8 +31,9 @@ static BOOL ReadPDPByte(BYTE *pb)
 {
     if (nBufPos >= cbBuffer) {
         ssize_t cb = read(hFile, abBuffer, sizeof abBuffer);
-        if (cb <= 0)
+        if (cb <= 0) {
             return FALSE;
+        }
         cbBuffer = static_cast<int16_t>(cb);
         nBufPos = 0;
     }
@@ -44,8 +45,9 @@ static BOOL ReadPDPByte(BYTE *pb)
 static BOOL ReadPDPFrame(WORD *pwFrame)
 {
     BYTE b1, b2;
-    if (!ReadPDPByte(&b1))
+    if (!ReadPDPByte(&b1)) {
         return FALSE;
+    }
     WORD w = static_cast<WORD>(b1 << 6);
     if (!(b1 & SINGLE_FRAME)) {
         nChecksum = static_cast<uint16_t>(nChecksum + b1);
@@ -77,14 +79,16 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
         switch (wFrame & KIND_MASK) {
         case KIND_DATA: {
             WORD wNextFrame;
-            if (!ReadPDPFrame(&wNextFrame))
+            if (!ReadPDPFrame(&wNextFrame)) {
                 return -1;
+            }
             if (wNextFrame == LEADER_FRAME) {
                 // The last two-byte item was the checksum: take it out of the sum.
                 nChecksum = static_cast<uint16_t>(
                     (nChecksum - (wFrame >> 6) - (wFrame & 077)) & 07777);
-                if (nChecksum != wFrame)
+                if (nChecksum != wFrame) {
                     return -1;
+                }
                 return nCount;
             }
             if (nAddress >= cwMemory) {
@@ -99,14 +103,16 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
         }
         case KIND_ORIGIN:
             nAddress = nField | (wFrame & 07777);
-            if (!ReadPDPFrame(&wFrame))
+            if (!ReadPDPFrame(&wFrame)) {
                 return -1;
+            }
             break;
         case KIND_FIELD:
             nField = static_cast<UINT>((wFrame & 07000) << 3);
             nAddress = (nAddress & 07777) | nField;
-            if (!ReadPDPFrame(&wFrame))
+            if (!ReadPDPFrame(&wFrame)) {
                 return -1;
+            }
             break;
         case KIND_LEADER:
         default:
@@ -148,8 +154,9 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
     for (;;) {
         nChecksum = 0;
         BOOL fMore;
-        while ((fMore = ReadPDPFrame(&wFrame)) && wFrame == LEADER_FRAME)
-            ;
+        do {
+            fMore = ReadPDPFrame(&wFrame);
+        } while (fMore && wFrame == LEADER_FRAME);
         if (!fMore) {
             fprintf(stderr, "%s: %u segments, %u words loaded\n", lpszFileName,
                     static_cast<unsigned>(nSegments), static_cast<unsigned>(nWords));

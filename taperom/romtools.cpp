@@ -19,9 +19,11 @@ static char LowerAscii(char ch)
 
 static bool SameText(const char *a, const char *b)
 {
-    for (; *a && *b; a++, b++)
-        if (LowerAscii(*a) != LowerAscii(*b))
+    for (; *a && *b; a++, b++) {
+        if (LowerAscii(*a) != LowerAscii(*b)) {
             return false;
+        }
+    }
     return *a == *b;
 }
 
@@ -30,11 +32,14 @@ static bool SameText(const char *a, const char *b)
 static const char *FileExtension(const char *lpszName)
 {
     const char *pBase = lpszName;
-    if (lpszName[0] != '\0' && lpszName[1] == ':')
+    if (lpszName[0] != '\0' && lpszName[1] == ':') {
         pBase = lpszName + 2;
-    for (const char *p = pBase; *p; p++)
-        if (*p == '/' || *p == '\\')
+    }
+    for (const char *p = pBase; *p; p++) {
+        if (*p == '/' || *p == '\\') {
             pBase = p + 1;
+        }
+    }
     const char *pDot = strrchr(pBase, '.');
     return pDot ? pDot : pBase + strlen(pBase);
 }
@@ -43,8 +48,9 @@ static const char *FileExtension(const char *lpszName)
 static bool AppendType(char *lpszName, const char *lpszType)
 {
     size_t cbName = strlen(lpszName);
-    if (cbName + strlen(lpszType) >= static_cast<size_t>(FILE_NAME_SIZE))
+    if (cbName + strlen(lpszType) >= static_cast<size_t>(FILE_NAME_SIZE)) {
         return false;
+    }
     snprintf(lpszName + cbName, FILE_NAME_SIZE - cbName, "%s", lpszType);
     return true;
 }
@@ -57,11 +63,12 @@ static bool FileExists(const char *lpszName)
 
 void SetFileType(char *lpszName, const char *lpszType)
 {
-    if (*FileExtension(lpszName) == '\0')
+    if (*FileExtension(lpszName) == '\0') {
         AppendType(lpszName, lpszType);
+    }
 }
 
-BOOL DumpHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
+BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
     if (*pExt == '\0') {
@@ -71,15 +78,17 @@ BOOL DumpHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
         }
         return DumpHex(lpszName, hpMemory, lOffset, lSize);
     }
-    if (SameText(pExt, ".hex"))
+    if (SameText(pExt, ".hex")) {
         return DumpHex(lpszName, hpMemory, lOffset, lSize);
-    if (SameText(pExt, ".bin"))
+    }
+    if (SameText(pExt, ".bin")) {
         return DumpBinary(lpszName, hpMemory, lSize);
+    }
     fprintf(stderr, "%s: specify either .hex or .bin\n", lpszName);
     return FALSE;
 }
 
-BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemory)
+BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory)
 {
     FILE *pFile = fopen(lpszFile, "w");
     if (!pFile) {
@@ -101,8 +110,9 @@ BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
     fprintf(pFile, ":00000001FF\n");
     // A full disk shows only in the stream's state or when it is closed.
     bool fFailed = ferror(pFile) != 0;
-    if (fclose(pFile) != 0)
+    if (fclose(pFile) != 0) {
         fFailed = true;
+    }
     if (fFailed) {
         fprintf(stderr, "%s: error writing file\n", lpszFile);
         return FALSE;
@@ -111,7 +121,7 @@ BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
     return TRUE;
 }
 
-BOOL DumpBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
+BOOL DumpBinary(const char *lpszFile, const BYTE *hpbMemory, LONG cbMemory)
 {
     int hFile = open(lpszFile, O_WRONLY | O_CREAT | O_TRUNC, IMAGE_MODE);
     if (hFile < 0) {
@@ -139,23 +149,27 @@ BOOL DumpBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
 LONG LoadHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
-    if (SameText(pExt, ".hex"))
+    if (SameText(pExt, ".hex")) {
         return LoadHex(lpszName, hpMemory, lOffset, lSize);
-    if (SameText(pExt, ".bin"))
+    }
+    if (SameText(pExt, ".bin")) {
         return LoadBinary(lpszName, hpMemory, lSize);
+    }
     if (*pExt != '\0') {
         fprintf(stderr, "%s: unknown file type\n", lpszName);
         return -1;
     }
     size_t cbName = strlen(lpszName);
     if (AppendType(lpszName, ".hex")) {
-        if (FileExists(lpszName))
+        if (FileExists(lpszName)) {
             return LoadHex(lpszName, hpMemory, lOffset, lSize);
+        }
         lpszName[cbName] = '\0';
     }
     if (AppendType(lpszName, ".bin")) {
-        if (FileExists(lpszName))
+        if (FileExists(lpszName)) {
             return LoadBinary(lpszName, hpMemory, lSize);
+        }
         lpszName[cbName] = '\0';
     }
     fprintf(stderr, "%s: can not find either .hex or .bin file\n", lpszName);
@@ -247,8 +261,9 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
             close(hFile);
             return -1;
         }
-        if (cb == 0)
+        if (cb == 0) {
             break;
+        }
         cbRead += static_cast<LONG>(cb);
     }
     if (cbRead >= cbMemory) {

@@ -1,6 +1,6 @@
 // taperom.cpp - the ROM build driver of the image builder.
 // Owns the command line, the settings, the memory and the two image arrays.
-#include "taperom_main.h"
+#include "taperom.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -56,7 +56,7 @@ static BOOL ParseOctal(const char *lpszText, unsigned long *pValue)
     return *pEnd == '\0' ? TRUE : FALSE;
 }
 
-void ParseCommand(int argc, char *argv[])
+void ParseCommand(int argc, const char *const argv[])
 {
     szInputFile[0] = szLowFile[0] = szHighFile[0] = '\0';
     nROMOffset = 0;
@@ -66,8 +66,9 @@ void ParseCommand(int argc, char *argv[])
     fKESTREL = FALSE;
 
     if (argc <= 1) {
-        for (const char *lpszLine : aszUsage)
+        for (const char *lpszLine : aszUsage) {
             fputs(lpszLine, stderr);
+        }
         exit(0);
     }
 
@@ -79,24 +80,29 @@ void ParseCommand(int argc, char *argv[])
             char *lpszSlot = !szInputFile[0] ? szInputFile
                            : !szLowFile[0]   ? szLowFile
                            : !szHighFile[0]  ? szHighFile : nullptr;
-            if (!lpszSlot)
+            if (!lpszSlot) {
                 Fatal("TAPEROM: too many files specified: \"%s\"\n", lpszArg);
+            }
             // Room is kept for an extension to be appended in place.
-            if (strlen(lpszArg) > static_cast<size_t>(MAX_FILE_NAME))
+            if (strlen(lpszArg) > static_cast<size_t>(MAX_FILE_NAME)) {
                 Fatal("TAPEROM: file name longer than %d characters: \"%s\"\n",
                       MAX_FILE_NAME, lpszArg);
+            }
             snprintf(lpszSlot, FILE_NAME_SIZE, "%s", lpszArg);
         } else if (strncmp(lpszArg, "-s", 2) == 0) {
-            if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0)
+            if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0) {
                 Fatal("TAPEROM: illegal size: \"%s\"\n", lpszArg);
+            }
             lSize = lValue;
         } else if (strncmp(lpszArg, "-o", 2) == 0) {
-            if (!ParseOctal(lpszArg + 2, &lValue))
+            if (!ParseOctal(lpszArg + 2, &lValue)) {
                 Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
+            }
             lOffset = lValue;
         } else if (strncmp(lpszArg, "-c", 2) == 0) {
-            if (!ParseOctal(lpszArg + 2, &lValue) || lValue < 1 || lValue > MAX_CHECKSUM_OFFSET)
+            if (!ParseOctal(lpszArg + 2, &lValue) || lValue < 1 || lValue > MAX_CHECKSUM_OFFSET) {
                 Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
+            }
             nChecksumOffset = static_cast<int16_t>(lValue);
         } else if (strcmp(lpszArg, "-r") == 0) {
             fReverse = TRUE;
@@ -106,24 +112,27 @@ void ParseCommand(int argc, char *argv[])
             Fatal("TAPEROM: unknown option - \"%s\"\n\n", lpszArg);
         }
     }
-    if (!szHighFile[0])
+    if (!szHighFile[0]) {
         Fatal("TAPEROM: required file names missing\n");
+    }
 
     // The window must lie inside memory, or the checksums and the image
     // writes would reach past the arrays.
     const unsigned long lMemory = static_cast<unsigned long>(MEMORY_WORDS);
-    if (lOffset > lMemory || lSize > lMemory || lOffset + lSize > lMemory)
+    if (lOffset > lMemory || lSize > lMemory || lOffset + lSize > lMemory) {
         Fatal("TAPEROM: ROM offset %lo plus size %lo exceeds the memory of %lo words\n",
               lOffset, lSize, lMemory);
+    }
     nROMOffset = static_cast<UINT>(lOffset);
     nROMSize = static_cast<UINT>(lSize);
 }
 
-WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize)
+WORD CalculateChecksum(const WORD *hpwMemory, UINT nSize)
 {
     uint16_t nSum = 0;
-    for (UINT i = 0; i < nSize; i++)
+    for (UINT i = 0; i < nSize; i++) {
         nSum = static_cast<uint16_t>(nSum + hpwMemory[i]);
+    }
     return static_cast<WORD>((0u - nSum) & 07777);
 }
 
@@ -131,23 +140,27 @@ WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize)
 static unsigned ReverseBits(unsigned x, int nBits)
 {
     unsigned y = 0;
-    for (int i = 0; i < nBits; i++)
-        if (x & (1u << (nBits - 1 - i)))
+    for (int i = 0; i < nBits; i++) {
+        if (x & (1u << (nBits - 1 - i))) {
             y |= 1u << i;
+        }
+    }
     return y;
 }
 
 BYTE Reverse(BYTE x)
 {
-    if (!fReverse)
+    if (!fReverse) {
         return x;
+    }
     return static_cast<BYTE>(ReverseBits(x, 6));
 }
 
 UINT FixKESTRELAddress(UINT x)
 {
-    if (!fKESTREL)
+    if (!fKESTREL) {
         return x;
+    }
     UINT w = static_cast<UINT>(ReverseBits(x, 15));
     fprintf(stderr, "FixKESTRELAddress() x=0x%04X w=0x%04X\n", x, w);
     return w;
@@ -162,15 +175,16 @@ static void FreeArrays()
     hpbHigh = hpbLow = nullptr;
 }
 
-int RunTaperom(int argc, char *argv[])
+int RunTaperom(int argc, const char *const argv[])
 {
     ParseCommand(argc, argv);
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
     hpbHigh = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
     hpbLow = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
-    if (!hpwPDP || !hpbHigh || !hpbLow)
+    if (!hpwPDP || !hpbHigh || !hpbLow) {
         Fatal("TAPEROM: out of memory\n");
+    }
 
     SetFileType(szInputFile, ".bin");
     if (!LoadPDP(szInputFile, hpwPDP, static_cast<UINT>(MEMORY_WORDS))) {
@@ -192,9 +206,10 @@ int RunTaperom(int argc, char *argv[])
     const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
         WORD w = hpwPDP[n];
-        if ((n < nROMOffset || n >= nWindowEnd) && w != 0)
+        if ((n < nROMOffset || n >= nWindowEnd) && w != 0) {
             fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
                     static_cast<unsigned>(n));
+        }
         hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
         hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
     }

@@ -23,13 +23,15 @@ struct Tape {
 inline void PunchFrame(Tape &t, unsigned b)
 {
     t.frames.push_back(static_cast<uint8_t>(b));
-    if (!(b & 0200))
+    if (!(b & 0200)) {
         t.sum += b;
+    }
 }
 inline void PunchLeader(Tape &t, int n = 32)
 {
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n; i++) {
         PunchFrame(t, 0200);
+    }
 }
 inline void PunchField(Tape &t, unsigned f) { PunchFrame(t, 0300 | (f << 3)); }
 inline void PunchOrigin(Tape &t, unsigned a)

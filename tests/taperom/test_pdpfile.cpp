@@ -25,8 +25,9 @@ Load LoadBytes(const Bytes &b, WORD fill = 0)
     r.err = testing::internal::GetCapturedStderr();
     // Messages name the file; tests compare them without the directory.
     size_t pos;
-    while ((pos = r.err.find(s.dir + "/")) != std::string::npos)
+    while ((pos = r.err.find(s.dir + "/")) != std::string::npos) {
         r.err.erase(pos, s.dir.size() + 1);
+    }
     return r;
 }
 
@@ -180,14 +181,16 @@ TEST(TaperomLoader, ARunOfWordsCrossesIntoTheNextField)
     PunchLeader(t);
     PunchField(t, 2);
     PunchOrigin(t, 07000);
-    for (unsigned a = 07000; a < 010400; a++)
+    for (unsigned a = 07000; a < 010400; a++) {
         PunchWord(t, (a * 5) & 07777);
+    }
     PunchEnd(t);
     Load r = LoadBytes(t.frames);
     EXPECT_EQ(r.ok, TRUE);
     EXPECT_EQ(r.err, "t.bin: 1 segments, 768 words loaded\n");
-    for (unsigned a = 07000; a < 010400; a++)
+    for (unsigned a = 07000; a < 010400; a++) {
         ASSERT_EQ(r.mem[020000 + a], (a * 5) & 07777) << std::oct << a;
+    }
 }
 
 // An origin loads into the field last selected, even after the counter

@@ -18,8 +18,9 @@ struct Name {
 std::string Strip(std::string err, const Scratch &s)
 {
     size_t pos;
-    while ((pos = err.find(s.dir + "/")) != std::string::npos)
+    while ((pos = err.find(s.dir + "/")) != std::string::npos) {
         err.erase(pos, s.dir.size() + 1);
+    }
     return err;
 }
 
@@ -80,8 +81,9 @@ TEST(TaperomImages, HexRecords)
 {
     Scratch s;
     BYTE ab[20];
-    for (int i = 0; i < 20; i++)
+    for (int i = 0; i < 20; i++) {
         ab[i] = static_cast<BYTE>(0x30 + i);
+    }
     std::string f = s.Path("a.hex");
     testing::internal::CaptureStderr();
     ASSERT_EQ(DumpHex(f.c_str(), ab, 0, 20), TRUE);
@@ -110,8 +112,9 @@ TEST(TaperomImages, FullSizeImagesRoundTrip)
 {
     Scratch s;
     std::vector<BYTE> ab(32768), back(32768, 0xAA);
-    for (size_t i = 0; i < ab.size(); i++)
+    for (size_t i = 0; i < ab.size(); i++) {
         ab[i] = static_cast<BYTE>((i * 7) ^ (i >> 8));
+    }
     std::string hex = s.Path("big.hex"), bin = s.Path("big.bin");
 
     testing::internal::CaptureStderr();
@@ -122,8 +125,9 @@ TEST(TaperomImages, FullSizeImagesRoundTrip)
 
     std::string text = ReadText(hex);
     size_t records = 0;
-    for (char ch : text)
+    for (char ch : text) {
         records += ch == '\n';
+    }
     EXPECT_EQ(records, 2049u);
     EXPECT_EQ(text.compare(0, 7, ":100000"), 0);
     EXPECT_NE(text.find("\n:107FF000"), std::string::npos);

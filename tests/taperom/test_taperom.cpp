@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "taperom_main.h"
+#include "taperom.h"
 
 namespace {
 
@@ -17,8 +17,9 @@ struct Args {
     {
         text.push_back("taperom");
         text.insert(text.end(), list.begin(), list.end());
-        for (std::string &s : text)
+        for (std::string &s : text) {
             argv.push_back(&s[0]);
+        }
         argv.push_back(nullptr);
     }
     int argc() const { return static_cast<int>(text.size()); }
@@ -29,8 +30,9 @@ std::string Literal(const std::string &s)
 {
     std::string r;
     for (char ch : s) {
-        if (strchr("\\^$.|?*+()[]{}", ch))
+        if (strchr("\\^$.|?*+()[]{}", ch)) {
             r += '\\';
+        }
         r += ch;
     }
     return r;
@@ -39,8 +41,9 @@ std::string Literal(const std::string &s)
 std::string Strip(std::string err, const Scratch &s)
 {
     size_t pos;
-    while ((pos = err.find(s.dir + "/")) != std::string::npos)
+    while ((pos = err.find(s.dir + "/")) != std::string::npos) {
         err.erase(pos, s.dir.size() + 1);
+    }
     return err;
 }
 
@@ -72,18 +75,21 @@ Outcome RunOn(const Scratch &s, const Bytes &tape, std::initializer_list<std::st
     Args a(options);
     a.text.insert(a.text.end(), {s.Path("t"), s.Path(low), s.Path(high)});
     a.argv.clear();
-    for (std::string &str : a.text)
+    for (std::string &str : a.text) {
         a.argv.push_back(&str[0]);
+    }
     a.argv.push_back(nullptr);
     Outcome r;
     testing::internal::CaptureStderr();
     r.status = RunTaperom(a.argc(), a.argv.data());
     r.err = Strip(testing::internal::GetCapturedStderr(), s);
     // An image name may be a link to a device, which is not read back.
-    if (std::filesystem::is_regular_file(s.Path(high)))
+    if (std::filesystem::is_regular_file(s.Path(high))) {
         r.high = ReadFile(s.Path(high));
-    if (std::filesystem::is_regular_file(s.Path(low)))
+    }
+    if (std::filesystem::is_regular_file(s.Path(low))) {
         r.low = ReadFile(s.Path(low));
+    }
     return r;
 }
 
@@ -213,8 +219,9 @@ TEST(TaperomTransforms, Reverse)
     struct Case { BYTE in, out; } cases[] = {
         {001, 040}, {003, 060}, {052, 025}, {074, 017}, {077, 077}, {0100, 0}, {0, 0}, {0377, 077},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(Reverse(c.in), c.out) << std::oct << int(c.in);
+    }
     fReverse = FALSE;
     EXPECT_EQ(Reverse(0100), 0100);
     EXPECT_EQ(Reverse(052), 052);
@@ -303,15 +310,17 @@ TEST(TaperomBuild, EveryFieldIsSealed)
     EXPECT_EQ(r.status, 0);
     std::string expected = "t.bin: 1 segments, 4 words loaded\n";
     const char *sums[] = {"7142", "0000", "0000", "0000", "0000", "7777", "0000", "0000"};
-    for (int f = 0; f < 8; f++)
+    for (int f = 0; f < 8; f++) {
         expected += "TAPEROM: field " + std::to_string(f) + " checksum = " + sums[f] + "\n";
+    }
     expected += "h.bin: 32768 bytes written\nl.bin: 32768 bytes written\n";
     EXPECT_EQ(r.err, expected);
     ASSERT_EQ(r.high.size(), 32768u);
     for (int f = 0; f < 8; f++) {
         unsigned sum = 0;
-        for (int a = 0; a < 4096; a++)
+        for (int a = 0; a < 4096; a++) {
             sum += (r.high[f * 4096 + a] << 6) | r.low[f * 4096 + a];
+        }
         EXPECT_EQ(sum % 4096, 0u) << f;
     }
 }
@@ -354,8 +363,9 @@ TEST(TaperomBuild, KestrelAddressing)
                          "FixKESTRELAddress() x=0x0001 w=0x4000\n"
                          "FixKESTRELAddress() x=0x0002 w=0x2000\n"), std::string::npos);
     size_t traces = 0;
-    for (size_t pos = 0; (pos = r.err.find("FixKESTRELAddress()", pos)) != std::string::npos; pos++)
+    for (size_t pos = 0; (pos = r.err.find("FixKESTRELAddress()", pos)) != std::string::npos; pos++) {
         traces++;
+    }
     EXPECT_EQ(traces, 65536u);
     ASSERT_EQ(r.high.size(), 32768u);
     EXPECT_EQ(r.high[040000], 012);
