@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-constexpr int  HEX_END_TYPE   = 1;      // record types 00 data, 01 end
+constexpr unsigned HEX_DATA_TYPE = 0;   // record types 00 data, 01 end
+constexpr unsigned HEX_END_TYPE  = 1;
+constexpr unsigned HEX_MAX_RECORD_BYTES = 0xFF;   // the byte count is one byte
 constexpr mode_t IMAGE_MODE   = 0666;   // read and write, as the umask allows
 
 static char LowerAscii(char ch)
@@ -61,6 +63,18 @@ static bool FileExists(const char *lpszName)
     return stat(lpszName, &st) == 0;
 }
 
+// The checksum byte of an Intel HEX record: the two's complement of the
+// sum of its count, address, type and data bytes, so that all sum to 0.
+static unsigned HexChecksum(unsigned cbRecord, unsigned nAddress, unsigned nType,
+                            const BYTE *pbData)
+{
+    unsigned nSum = cbRecord + (nAddress >> 8) + (nAddress & 0xFF) + nType;
+    for (unsigned i = 0; i < cbRecord; i++) {
+        nSum += pbData[i];
+    }
+    return (0u - nSum) & 0xFF;
+}
+
 void SetFileType(char *lpszName, const char *lpszType)
 {
     if (*FileExtension(lpszName) == '\0') {
@@ -99,13 +113,12 @@ BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cb
         LONG cbRecord = cbMemory - lPos < HEX_RECORD_BYTES ? cbMemory - lPos
                                                            : HEX_RECORD_BYTES;
         unsigned nAddress = static_cast<unsigned>(lPos + cbOffset) & 0xFFFF;
-        unsigned nSum = static_cast<unsigned>(cbRecord) + (nAddress >> 8) + (nAddress & 0xFF);
         fprintf(pFile, ":%02X%04X00", static_cast<unsigned>(cbRecord), nAddress);
         for (LONG i = 0; i < cbRecord; i++) {
             fprintf(pFile, "%02X", hpbMemory[lPos + i]);
-            nSum += hpbMemory[lPos + i];
         }
-        fprintf(pFile, "%02X\n", (0u - nSum) & 0xFF);
+        fprintf(pFile, "%02X\n", HexChecksum(static_cast<unsigned>(cbRecord), nAddress,
+                                              HEX_DATA_TYPE, hpbMemory + lPos));
     }
     fprintf(pFile, ":00000001FF\n");
     // A full disk shows only in the stream's state or when it is closed.
@@ -208,7 +221,8 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
                     lpszFile, nType, nLine);
             return FailHex(pFile);
         }
-        unsigned nSum = cbRecord + (nRecAddr >> 8) + (nRecAddr & 0xFF) + nType;
+        const unsigned nFirstAddr = nRecAddr;
+        BYTE abRecord[HEX_MAX_RECORD_BYTES];   // the data as read, for the checksum
         for (unsigned i = 0; i < cbRecord; i++) {
             unsigned nByte;
             if (fscanf(pFile, "%2x", &nByte) != 1) {
@@ -221,8 +235,7 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
                         lpszFile, nRecAddr, nLine);
                 return FailHex(pFile);
             }
-            hpbMemory[lTarget] = static_cast<BYTE>(nByte);
-            nSum += nByte & 0xFF;
+            hpbMemory[lTarget] = abRecord[i] = static_cast<BYTE>(nByte);
             nRecAddr = (nRecAddr + 1) & 0xFFFF;
             cbTotal++;
         }
@@ -230,7 +243,8 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
             fprintf(stderr, "%s: format error (3) in line %d\n", lpszFile, nLine);
             return FailHex(pFile);
         }
-        unsigned nResidue = (nSum + nCheck) & 0xFF;
+        // What the checksum differs by: 0x01 when it is one too large.
+        unsigned nResidue = (nCheck - HexChecksum(cbRecord, nFirstAddr, nType, abRecord)) & 0xFF;
         if (nResidue != 0) {
             fprintf(stderr, "%s: checksum error (0x%02X) in line %d\n",
                     lpszFile, nResidue, nLine);
