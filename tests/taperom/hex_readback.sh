@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the built ROM image builder on tapes punched here, reads every
 # Intel HEX image back with srec_cat and compares it byte for byte with
-# the raw binary image of the same tape and options.
+# the raw binary image of the same tape and options. Console texts and
+# refusals are checked by the golden folders.
 #
-#   end_to_end.sh PROGRAM
+#   hex_readback.sh PROGRAM
 set -u
+. "$(dirname "$(realpath "$0")")/punch.sh"
 program=$(realpath "$1")
 [[ -f $program && -x $program ]] || { echo "no program at $1"; exit 1; }
 command -v srec_cat >/dev/null || { echo "srec_cat (package srecord) is needed"; exit 1; }
@@ -14,21 +16,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
-
-# ---- punching a tape: frames, origins, words, checksum -----------------
-tape=
-sum=0
-frame() {   # one frame, value in any bash radix (0NNN is octal)
-  local v=$(( $1 ))
-  printf "\\$(printf %03o "$v")" >>"$tape"
-  (( v & 0200 )) || sum=$(( sum + v ))
-}
-leader() { local i; for ((i = 0; i < 32; i++)); do frame 0200; done; }
-field()  { frame $(( 0300 | ($1 << 3) )); }
-origin() { frame $(( 0100 | (($1 >> 6) & 077) )); frame $(( $1 & 077 )); }
-word()   { frame $(( ($1 >> 6) & 077 )); frame $(( $1 & 077 )); }
-finish() { word $(( sum & 07777 )); leader; }
-start()  { tape=$1; sum=0; : >"$tape"; leader; }
 
 # Byte k of an image, as three octal digits.
 byte_at() { od -An -v -j "$2" -N1 -to1 "$1" | tr -d ' \n'; }
@@ -104,47 +91,5 @@ build_pair odd prog.bin -s7           # a short last record
 build_pair kestrel prog.bin -p
 [[ $(grep -c '^FixKESTRELAddress() ' kestrel-hex.err) == 65536 ]] || fail "-p: trace lines"
 [[ $(byte_at kestrel-high.bin $((077770))) == 077 ]] || fail "-p: word 7777 is not at 77770"
-
-# The tape name gets .bin when it has none.
-run noext prog l.bin h.bin
-[[ $status == 0 ]] || fail "prog without extension: exit $status"
-
-# ---- failures ----------------------------------------------------------
-run usage
-[[ $status == 0 ]] || fail "usage: exit $status"
-[[ $(head -1 usage.err) == "Usage:" && $(wc -l <usage.err) == 9 ]] || fail "usage text"
-
-for ext in hex bin; do
-  ln -s /dev/full "full-high.$ext"
-  run "full-$ext" prog.bin "full-low.$ext" "full-high.$ext"
-  [[ $status == 1 ]] || fail "full disk ($ext): exit $status, expected 1"
-  grep -qx "full-high.$ext: error writing file" "full-$ext.err" || fail "full disk ($ext): no message"
-  [[ -e full-low.$ext ]] && fail "full disk ($ext): the low image was written after a failure"
-done
-
-mkdir outdir.hex outdir.bin
-bad_cases=(
-  "prog.bin l.hex outdir.hex"
-  "prog.bin l.bin outdir.bin"
-  "-s200000 prog.bin l.bin h.bin"
-  "-o100000 prog.bin l.bin h.bin"
-  "-x prog.bin l.bin h.bin"
-  "prog.bin l.bin"
-  "missing.bin l.bin h.bin"
-  "prog.bin l.rom h.rom"
-)
-for args in "${bad_cases[@]}"; do
-  # shellcheck disable=SC2086
-  run bad $args
-  [[ $status == 1 ]] || fail "\"$args\": exit $status, expected 1"
-  [[ -s bad.err ]] || fail "\"$args\": no message"
-done
-mkdir intape.bin
-run dir-in intape.bin dl.bin dh.bin
-[[ $status == 1 ]] || fail "a directory as tape: exit $status, expected 1"
-grep -qx "intape.bin: unable to read file" dir-in.err || fail "a directory as tape: no message"
-[[ -e dl.bin || -e dh.bin ]] && fail "a directory as tape: images were written"
-run dir-out prog.bin l.hex outdir.hex
-grep -qx "outdir.hex: unable to write file" dir-out.err || fail "a directory as image: no message"
 
 exit $failed
