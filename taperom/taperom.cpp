@@ -2,6 +2,8 @@
 // Owns the command line, the settings, the memory and the two image arrays.
 #include "taperom.h"
 
+#include <sys/stat.h>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +168,79 @@ UINT FixKESTRELAddress(UINT x)
     return w;
 }
 
+constexpr size_t FULL_PATH_SIZE = PATH_MAX + FILE_NAME_SIZE;   // directory and name
+
+// What a file name leads to: the file itself where it exists (links
+// followed, so a hard or symbolic link is the file it names), otherwise
+// the full path the file would be created at.
+struct FILE_IDENTITY {
+    bool fExists;
+    dev_t nDevice;
+    ino_t nInode;
+    char szPath[FULL_PATH_SIZE];
+};
+
+static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
+{
+    struct stat st;
+    pId->fExists = stat(lpszName, &st) == 0;
+    pId->nDevice = pId->fExists ? st.st_dev : 0;
+    pId->nInode = pId->fExists ? st.st_ino : 0;
+    // The directory part resolved, so that "a.hex" and "./a.hex" meet.
+    char szDir[FILE_NAME_SIZE];
+    snprintf(szDir, sizeof szDir, "%s", lpszName);
+    char *pSlash = strrchr(szDir, '/');
+    const char *lpszBase = lpszName;
+    if (pSlash) {
+        lpszBase = lpszName + (pSlash - szDir) + 1;
+        pSlash[pSlash == szDir ? 1 : 0] = '\0';   // "/name" keeps its root
+    } else {
+        snprintf(szDir, sizeof szDir, ".");
+    }
+    char szResolved[PATH_MAX];
+    if (realpath(szDir, szResolved)) {
+        snprintf(pId->szPath, sizeof pId->szPath, "%s/%s", szResolved, lpszBase);
+    } else {
+        snprintf(pId->szPath, sizeof pId->szPath, "%s", lpszName);
+    }
+}
+
+static bool SameFile(const FILE_IDENTITY *pA, const FILE_IDENTITY *pB)
+{
+    if (pA->fExists || pB->fExists) {
+        return pA->fExists && pB->fExists && pA->nDevice == pB->nDevice &&
+               pA->nInode == pB->nInode;
+    }
+    return strcmp(pA->szPath, pB->szPath) == 0;
+}
+
+// Each image must be a file of its own, neither the tape nor the other
+// image: writing it would destroy the tape or the other half of the pair.
+static BOOL CheckOutputFiles()
+{
+    FILE_IDENTITY idInput, idLow, idHigh;
+    IdentifyFile(szInputFile, &idInput);
+    IdentifyFile(szLowFile, &idLow);
+    IdentifyFile(szHighFile, &idHigh);
+    const struct {
+        const char *lpszRole, *lpszName;
+        const FILE_IDENTITY *pFile, *pOther;
+        const char *lpszOtherRole;
+    } aPairs[] = {
+        {"high", szHighFile, &idHigh, &idInput, "input"},
+        {"low", szLowFile, &idLow, &idInput, "input"},
+        {"high", szHighFile, &idHigh, &idLow, "low"},
+    };
+    for (const auto &pair : aPairs) {
+        if (SameFile(pair.pFile, pair.pOther)) {
+            fprintf(stderr, "TAPEROM: %s file %s is the %s file\n",
+                    pair.lpszRole, pair.lpszName, pair.lpszOtherRole);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 static void FreeArrays()
 {
     free(hpwPDP);
@@ -187,6 +262,14 @@ int RunTaperom(int argc, const char *const argv[])
     }
 
     SetFileType(szInputFile, ".bin");
+    // The image names as they will be written, so that they can be
+    // compared with the tape and each other before anything is opened.
+    SetFileType(szHighFile, ".hex");
+    SetFileType(szLowFile, ".hex");
+    if (!CheckOutputFiles()) {
+        FreeArrays();
+        return 1;
+    }
     if (!LoadPDP(szInputFile, hpwPDP, static_cast<UINT>(MEMORY_WORDS))) {
         FreeArrays();
         return 1;
