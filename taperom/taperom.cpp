@@ -2,7 +2,10 @@
 // Owns the command line, the settings, the memory and the two image arrays.
 #include "taperom.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -250,8 +253,25 @@ static void FreeArrays()
     hpbHigh = hpbLow = nullptr;
 }
 
+void OpenStandardFiles()
+{
+    // Descriptors are handed out lowest first: with 0 to 2 held open here,
+    // no file opened later can become the console.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lower ones are open, so it must come back as fd; if it does
+        // not, there is no console to say so on.
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+            exit(1);
+        }
+    }
+}
+
 int RunTaperom(int argc, const char *const argv[])
 {
+    OpenStandardFiles();
     ParseCommand(argc, argv);
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));

@@ -2,6 +2,7 @@
 // and the image pair built from a tape.
 #include "tape_fixture.h"
 
+#include <sys/stat.h>
 #include <cstring>
 #include <initializer_list>
 
@@ -394,4 +395,33 @@ TEST(TaperomBuild, FailuresEndWithStatusOne)
     r = RunOn(s, TapeOf({{0200, 07402}}), {}, "h.rom", "l.bin");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "t.bin: 1 segments, 1 words loaded\nh.rom: specify either .hex or .bin\n");
+}
+
+TEST(TaperomBuild, ClosedConsoleDescriptorsAreOpenedOnTheNullDevice)
+{
+    // In a child: with 0 to 2 closed, a whole run must leave them open on
+    // /dev/null and put the images on descriptors above them.
+    Scratch s;
+    s.Write("t.bin", TapeOf({{0200, 07402}}));
+    const std::string tape = s.Path("t.bin"), lowName = s.Path("l.bin"), highName = s.Path("h.bin");
+    auto run = [&] {
+        close(0);
+        close(1);
+        close(2);
+        const char *argv[] = {"taperom", "-s400", tape.c_str(), lowName.c_str(), highName.c_str(),
+                              nullptr};
+        int status = RunTaperom(5, argv);
+        struct stat stNull, st;
+        bool fNull = stat("/dev/null", &stNull) == 0;
+        for (int fd = 0; fd <= 2; fd++) {
+            fNull = fNull && fstat(fd, &st) == 0 && st.st_rdev == stNull.st_rdev && S_ISCHR(st.st_mode);
+        }
+        exit(status == 0 && fNull ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+    Bytes high(0400, 0), low(0400, 0);
+    high[0200] = 074;
+    low[0200] = 002;
+    EXPECT_EQ(ReadFile(s.Path("h.bin")), high);
+    EXPECT_EQ(ReadFile(s.Path("l.bin")), low);
 }
