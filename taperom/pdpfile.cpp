@@ -121,6 +121,16 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
     }
 }
 
+// A file without a single segment (text, an empty file, leader alone) is
+// no tape: loading it would give blank ROM images without a word of warning.
+static BOOL NoTapeData(const char *lpszFileName)
+{
+    fprintf(stderr, "%s: no binary loader tape data found\n", lpszFileName);
+    close(hFile);
+    hFile = -1;
+    return FALSE;
+}
+
 BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
 {
     // Wider than the frame arithmetic, so that long tapes count right.
@@ -145,9 +155,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
     BYTE b;
     do {
         if (!ReadPDPByte(&b)) {
-            close(hFile);
-            hFile = -1;
-            return TRUE;
+            return NoTapeData(lpszFileName);
         }
     } while (b != SINGLE_FRAME);
 
@@ -157,6 +165,9 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
         do {
             fMore = ReadPDPFrame(&wFrame);
         } while (fMore && wFrame == LEADER_FRAME);
+        if (!fMore && nSegments == 0) {
+            return NoTapeData(lpszFileName);
+        }
         if (!fMore) {
             fprintf(stderr, "%s: %u segments, %u words loaded\n", lpszFileName,
                     static_cast<unsigned>(nSegments), static_cast<unsigned>(nWords));

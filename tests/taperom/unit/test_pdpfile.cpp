@@ -59,17 +59,19 @@ TEST(TaperomLoader, LoadsTheOneWordTapeFrameForFrame)
     EXPECT_EQ(r.mem[0177], 01234);
 }
 
-TEST(TaperomLoader, TapesWithoutSegments)
+TEST(TaperomLoader, FilesWithoutASegmentAreNoTape)
 {
-    struct Case { const char *name; Bytes bytes; const char *err; } cases[] = {
-        {"empty file", {}, ""},
-        {"no leader byte", {0, 077, 0100, 0300, 0377, 0201}, ""},
-        {"leader only", Bytes(40, 0200), "t.bin: 0 segments, 0 words loaded\n"},
+    struct Case { const char *name; Bytes bytes; } cases[] = {
+        {"empty file", {}},
+        {"no leader byte", {0, 077, 0100, 0300, 0377, 0201}},
+        {"leader only", Bytes(40, 0200)},
+        {"leader and half an item", {0200, 0200, 0100}},
+        {"text", Bytes({'L', 'O', 'O', 'P', ':', ' ', 'T', 'A', 'D', '\n'})},
     };
     for (const Case &c : cases) {
         Load r = LoadBytes(c.bytes);
-        EXPECT_EQ(r.ok, TRUE) << c.name;
-        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.ok, FALSE) << c.name;
+        EXPECT_EQ(r.err, "t.bin: no binary loader tape data found\n") << c.name;
     }
 }
 
