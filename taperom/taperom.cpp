@@ -244,6 +244,17 @@ static BOOL CheckOutputFiles()
     return TRUE;
 }
 
+// Stores the checksum of one field at its checksum location.
+static void SealField(uint32_t wBase)
+{
+    const uint32_t nAddress = wBase + static_cast<uint32_t>(nChecksumOffset);
+    hpwPDP[nAddress] = 0;
+    WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
+    hpwPDP[nAddress] = wChecksum;
+    fprintf(stderr, "TAPEROM: field %d checksum = %04o\n",
+            static_cast<int>(wBase / FIELD_WORDS), wChecksum);
+}
+
 static void FreeArrays()
 {
     free(hpwPDP);
@@ -295,18 +306,18 @@ int RunTaperom(int argc, const char *const argv[])
         return 1;
     }
 
-    // Seal every field the image reaches; fields count from word 0.
+    // Seal every field whose base lies in the ROM window: those are the
+    // fields the image holds from their first word on.
+    const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     if (nChecksumOffset != -1) {
-        for (uint32_t wBase = 0; wBase < nROMSize; wBase += FIELD_WORDS) {
-            hpwPDP[wBase + nChecksumOffset] = 0;
-            WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
-            hpwPDP[wBase + nChecksumOffset] = wChecksum;
-            fprintf(stderr, "TAPEROM: field %d checksum = %04o\n",
-                    static_cast<int>(wBase / FIELD_WORDS), wChecksum);
+        for (uint32_t wBase = 0; wBase < static_cast<uint32_t>(MEMORY_WORDS); wBase += FIELD_WORDS) {
+            if (wBase < nROMOffset || wBase >= nWindowEnd) {
+                continue;
+            }
+            SealField(wBase);
         }
     }
 
-    const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
         WORD w = hpwPDP[n];
         if ((n < nROMOffset || n >= nWindowEnd) && w != 0) {

@@ -79,9 +79,8 @@ build_pair reverse prog.bin -r
 build_pair window prog.bin -o10000 -s10000 -c1
 [[ $(stat -c %s window-high.bin) == 4096 ]] || fail "window: the image is not 4096 bytes"
 [[ $(byte_at window-high.bin 0) == 011 ]] || fail "window: file byte 0 is not word 10000"
-grep -qx "TAPEROM: field 0 checksum = [0-7]\{4\}" window-hex.err || fail "window: no checksum line"
-grep -qx "TAPEROM: address 00001 is used and outside the ROM image" window-hex.err \
-  || fail "window: no warning for the checksum at 00001"
+grep -qx "TAPEROM: field 1 checksum = 6667" window-hex.err || fail "window: field 1 not sealed"
+[[ $(byte_at window-high.bin 1) == 066 ]] || fail "window: the checksum is not at file byte 1"
 
 build_pair small prog.bin -s1000 -c2000
 grep -qx "TAPEROM: address 02000 is used and outside the ROM image" small-hex.err \

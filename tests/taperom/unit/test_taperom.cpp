@@ -326,6 +326,30 @@ TEST(TaperomBuild, EveryFieldIsSealed)
     }
 }
 
+TEST(TaperomBuild, SealedFieldsAreThoseWhoseBaseIsInTheWindow)
+{
+    Scratch s;
+    struct Case { std::initializer_list<std::string> options; std::string fields; } cases[] = {
+        {{"-c7777"}, "01234567"},
+        {{"-c7777", "-s1000"}, "0"},
+        {{"-c7777", "-s10001"}, "01"},
+        {{"-c7777", "-o10000", "-s10000"}, "1"},
+        {{"-c7777", "-o10000", "-s10001"}, "12"},
+        {{"-c7777", "-o7777", "-s2"}, "1"},
+        {{"-c7777", "-o70000", "-s10000"}, "7"},
+        {{"-c7777", "-o200", "-s7600"}, ""},
+    };
+    for (const Case &c : cases) {
+        Outcome r = RunOn(s, TapeOf({{0200, 07402}}), c.options);
+        EXPECT_EQ(r.status, 0);
+        std::string fields;
+        for (size_t pos = 0; (pos = r.err.find("TAPEROM: field ", pos)) != std::string::npos; pos++) {
+            fields += r.err[pos + 15];
+        }
+        EXPECT_EQ(fields, c.fields) << *(c.options.begin() + 1) << " " << r.err;
+    }
+}
+
 TEST(TaperomBuild, OffsetWindowStartsTheFileAtZero)
 {
     Scratch s;
@@ -340,13 +364,12 @@ TEST(TaperomBuild, OffsetWindowStartsTheFileAtZero)
     Outcome r = RunOn(s, t.frames, {"-o10000", "-s10000", "-c1"}, "h.hex", "l.hex");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "t.bin: 1 segments, 2 words loaded\n"
-                     "TAPEROM: field 0 checksum = 7767\n"
-                     "TAPEROM: address 00001 is used and outside the ROM image\n"
+                     "TAPEROM: field 1 checksum = 3457\n"
                      "TAPEROM: address 00200 is used and outside the ROM image\n"
                      "h.hex: 4096 bytes written\n"
                      "l.hex: 4096 bytes written\n");
     std::string high(r.high.begin(), r.high.end());
-    EXPECT_EQ(high.compare(0, 44, ":1000000023000000000000000000000000000000CD\n"), 0);
+    EXPECT_EQ(high.compare(0, 44, ":10000000231C0000000000000000000000000000B1\n"), 0);
     EXPECT_NE(high.find("\n:100FF000"), std::string::npos);
     EXPECT_EQ(high.find("\n:101000"), std::string::npos);
 }
