@@ -244,10 +244,16 @@ static BOOL CheckOutputFiles()
     return TRUE;
 }
 
-// Stores the checksum of one field at its checksum location.
+// Stores the checksum of one field at its checksum location. The memory
+// starts all zero, so a word there that is not 0 came from the tape, and
+// the program that expects it there would lose it in the ROM.
 static void SealField(uint32_t wBase)
 {
     const uint32_t nAddress = wBase + static_cast<uint32_t>(nChecksumOffset);
+    if (hpwPDP[nAddress] != 0) {
+        fprintf(stderr, "TAPEROM: checksum at %05o replaces the loaded word %04o\n",
+                static_cast<unsigned>(nAddress), hpwPDP[nAddress]);
+    }
     hpwPDP[nAddress] = 0;
     WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
     hpwPDP[nAddress] = wChecksum;

@@ -312,6 +312,9 @@ TEST(TaperomBuild, EveryFieldIsSealed)
     std::string expected = "t.bin: 1 segments, 4 words loaded\n";
     const char *sums[] = {"7142", "0000", "0000", "0000", "0000", "7777", "0000", "0000"};
     for (int f = 0; f < 8; f++) {
+        if (f == 5) {
+            expected += "TAPEROM: checksum at 50100 replaces the loaded word 4444\n";
+        }
         expected += "TAPEROM: field " + std::to_string(f) + " checksum = " + sums[f] + "\n";
     }
     expected += "h.bin: 32768 bytes written\nl.bin: 32768 bytes written\n";
@@ -348,6 +351,39 @@ TEST(TaperomBuild, SealedFieldsAreThoseWhoseBaseIsInTheWindow)
         }
         EXPECT_EQ(fields, c.fields) << *(c.options.begin() + 1) << " " << r.err;
     }
+}
+
+TEST(TaperomBuild, AChecksumOverALoadedWordWarns)
+{
+    Scratch s;
+    // 0000 loaded at 0100 is no word lost; 7300 at 10100 is, but field 1
+    // lies outside the window and is not sealed.
+    Tape t;
+    PunchLeader(t);
+    PunchOrigin(t, 0100);
+    PunchWord(t, 00000);
+    PunchOrigin(t, 07777);
+    PunchWord(t, 07300);
+    PunchField(t, 1);
+    PunchOrigin(t, 0100);
+    PunchWord(t, 07300);
+    PunchEnd(t);
+    Outcome r = RunOn(s, t.frames, {"-s10000", "-c100"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "t.bin: 1 segments, 3 words loaded\n"
+                     "TAPEROM: field 0 checksum = 0500\n"
+                     "TAPEROM: address 10100 is used and outside the ROM image\n"
+                     "h.bin: 4096 bytes written\n"
+                     "l.bin: 4096 bytes written\n");
+    r = RunOn(s, t.frames, {"-s10000", "-c7777"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "t.bin: 1 segments, 3 words loaded\n"
+                     "TAPEROM: checksum at 07777 replaces the loaded word 7300\n"
+                     "TAPEROM: field 0 checksum = 0000\n"
+                     "TAPEROM: address 10100 is used and outside the ROM image\n"
+                     "h.bin: 4096 bytes written\n"
+                     "l.bin: 4096 bytes written\n");
+    EXPECT_EQ(r.high[07777], 0);
 }
 
 TEST(TaperomBuild, OffsetWindowStartsTheFileAtZero)
