@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -53,9 +54,18 @@ static void Fatal(const char *lpszFormat, ...)
     exit(1);
 }
 
-// The octal number after a two-letter option; FALSE if anything is left.
+// The octal number after a two-letter option; FALSE if anything is left,
+// or for a sign, which the conversion would take: -1 would become the
+// largest number, not a refusal.
 static BOOL ParseOctal(const char *lpszText, unsigned long *pValue)
 {
+    const char *p = lpszText;
+    while (isspace(static_cast<unsigned char>(*p))) {
+        p++;
+    }
+    if (*p == '+' || *p == '-') {
+        return FALSE;
+    }
     char *pEnd;
     *pValue = strtoul(lpszText, &pEnd, 8);
     return *pEnd == '\0' ? TRUE : FALSE;
