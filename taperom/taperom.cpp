@@ -54,6 +54,41 @@ static void Fatal(const char *lpszFormat, ...)
     exit(1);
 }
 
+static const char szVersion[] = "taperom 3.32\n";
+
+// --help: what every argument and option means.
+static const char *const aszHelp[] = {
+    "Usage: taperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n",
+    "Turns a binary loader tape image into two ROM images, one byte per 12-bit\n",
+    "word: the low image holds bits 5-0 of each word, the high image bits 11-6.\n",
+    "\n",
+    "  input-file  the tape image; \".bin\" is added when the name has no extension\n",
+    "  low-file    the image of the low six bits of each word\n",
+    "  high-file   the image of the high six bits of each word; images named\n",
+    "              *.hex are Intel HEX, *.bin raw binary, and a name without\n",
+    "              extension gets \".hex\"\n",
+    "  -onnnnn     ROM offset, octal: the first memory word in the images; default 0\n",
+    "  -snnnnn     ROM size, octal: words, and bytes in each image; default 100000\n",
+    "  -cnnnn      seal each field whose first word is in the images with a\n",
+    "              checksum word at this octal location, 1 to 7777\n",
+    "  -r          reverse the bit order of every ROM byte\n",
+    "  -p          KESTREL model 1 addressing: address bits in reverse order\n",
+    "  --help      show this text and exit\n",
+    "  --version   show the version and exit\n",
+};
+
+// Text asked for on standard output; the status says whether it got there.
+[[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t cLines)
+{
+    for (size_t i = 0; i < cLines; i++) {
+        fputs(apszLines[i], stdout);
+    }
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        Fatal("TAPEROM: error writing standard output\n");
+    }
+    exit(0);
+}
+
 // The octal number after a two-letter option; FALSE if anything is left,
 // or for a sign, which the conversion would take: -1 would become the
 // largest number, not a refusal.
@@ -104,6 +139,11 @@ void ParseCommand(int argc, const char *const argv[])
                       MAX_FILE_NAME, lpszArg);
             }
             snprintf(lpszSlot, FILE_NAME_SIZE, "%s", lpszArg);
+        } else if (strcmp(lpszArg, "--help") == 0) {
+            PrintAndExit(aszHelp, sizeof aszHelp / sizeof aszHelp[0]);
+        } else if (strcmp(lpszArg, "--version") == 0) {
+            const char *const apszVersion[] = {szVersion};
+            PrintAndExit(apszVersion, 1);
         } else if (strncmp(lpszArg, "-s", 2) == 0) {
             if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0) {
                 Fatal("TAPEROM: illegal size: \"%s\"\n", lpszArg);

@@ -111,6 +111,19 @@ TEST(TaperomCommand, NoArgumentsPrintsTheUsage)
                         "\t-p\t- KESTREL model 1 addressing\n"));
 }
 
+TEST(TaperomCommand, HelpOnAFullOutputFails)
+{
+    // The text was asked for: not getting it there is a failure.
+    Args a({"--help"});
+    auto run = [&] {
+        if (!freopen("/dev/full", "w", stdout)) {
+            exit(2);
+        }
+        ParseCommand(a.argc(), a.argv.data());
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(1), Literal("TAPEROM: error writing standard output\n"));
+}
+
 TEST(TaperomCommand, AcceptedCommandLines)
 {
     struct Case {
