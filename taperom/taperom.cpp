@@ -222,6 +222,7 @@ UINT FixKESTRELAddress(UINT x)
 }
 
 constexpr size_t FULL_PATH_SIZE = PATH_MAX + FILE_NAME_SIZE;   // directory and name
+constexpr int MAX_LINK_DEPTH = 8;   // links to links followed to a file not there yet
 
 // What a file name leads to: the file itself where it exists (links
 // followed, so a hard or symbolic link is the file it names), otherwise
@@ -233,14 +234,11 @@ struct FILE_IDENTITY {
     char szPath[FULL_PATH_SIZE];
 };
 
-static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
+// The full path of a name, its directory part resolved, so that "a.hex"
+// and "./a.hex" meet.
+static void FullPath(const char *lpszName, char *lpszPath)
 {
-    struct stat st;
-    pId->fExists = stat(lpszName, &st) == 0;
-    pId->nDevice = pId->fExists ? st.st_dev : 0;
-    pId->nInode = pId->fExists ? st.st_ino : 0;
-    // The directory part resolved, so that "a.hex" and "./a.hex" meet.
-    char szDir[FILE_NAME_SIZE];
+    char szDir[FULL_PATH_SIZE];
     snprintf(szDir, sizeof szDir, "%s", lpszName);
     char *pSlash = strrchr(szDir, '/');
     const char *lpszBase = lpszName;
@@ -250,11 +248,47 @@ static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
     } else {
         snprintf(szDir, sizeof szDir, ".");
     }
+    // A path that does not fit stays the name as given.
     char szResolved[PATH_MAX];
-    if (realpath(szDir, szResolved)) {
-        snprintf(pId->szPath, sizeof pId->szPath, "%s/%s", szResolved, lpszBase);
-    } else {
-        snprintf(pId->szPath, sizeof pId->szPath, "%s", lpszName);
+    if (!realpath(szDir, szResolved) ||
+        snprintf(lpszPath, FULL_PATH_SIZE, "%s/%s", szResolved, lpszBase) >= static_cast<int>(FULL_PATH_SIZE)) {
+        snprintf(lpszPath, FULL_PATH_SIZE, "%s", lpszName);
+    }
+}
+
+static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
+{
+    struct stat st;
+    pId->fExists = stat(lpszName, &st) == 0;
+    pId->nDevice = pId->fExists ? st.st_dev : 0;
+    pId->nInode = pId->fExists ? st.st_ino : 0;
+    if (pId->fExists) {
+        return;
+    }
+    // A symbolic link to a file not there yet leads to the file that
+    // writing it would create.
+    char szName[FULL_PATH_SIZE];
+    snprintf(szName, sizeof szName, "%s", lpszName);
+    for (int nDepth = 0;; nDepth++) {
+        FullPath(szName, pId->szPath);
+        char szTarget[FULL_PATH_SIZE];
+        ssize_t cbTarget = -1;
+        if (nDepth < MAX_LINK_DEPTH && lstat(pId->szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
+            cbTarget = readlink(pId->szPath, szTarget, sizeof szTarget - 1);
+        }
+        if (cbTarget < 0) {
+            return;
+        }
+        szTarget[cbTarget] = '\0';
+        // A relative target lies in the link's directory.
+        const char *pSlash = strrchr(pId->szPath, '/');
+        const int cbDir = pSlash ? static_cast<int>(pSlash - pId->szPath) : 0;
+        int cbName = szTarget[0] == '/' || !pSlash
+                         ? snprintf(szName, sizeof szName, "%s", szTarget)
+                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDir, pId->szPath, szTarget);
+        if (cbName < 0 || cbName >= static_cast<int>(sizeof szName)) {
+            return;
+        }
     }
 }
 
