@@ -1,5 +1,5 @@
 // main.cpp - entry point of the ROM image builder.
 // The run itself lives in the driver, where the tests can reach it.
-#include "taperom_main.h"
+#include "taperom.h"
 
 int main(int argc, char *argv[]) { return RunTaperom(argc, argv); }

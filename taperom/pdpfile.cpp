@@ -31,8 +31,9 @@ static BOOL ReadPDPByte(BYTE *pb)
 {
     if (nBufPos >= cbBuffer) {
         ssize_t cb = read(hFile, abBuffer, sizeof abBuffer);
-        if (cb <= 0)
+        if (cb <= 0) {
             return FALSE;
+        }
         cbBuffer = static_cast<int16_t>(cb);
         nBufPos = 0;
     }
@@ -44,8 +45,9 @@ static BOOL ReadPDPByte(BYTE *pb)
 static BOOL ReadPDPFrame(WORD *pwFrame)
 {
     BYTE b1, b2;
-    if (!ReadPDPByte(&b1))
+    if (!ReadPDPByte(&b1)) {
         return FALSE;
+    }
     WORD w = static_cast<WORD>(b1 << 6);
     if (!(b1 & SINGLE_FRAME)) {
         nChecksum = static_cast<uint16_t>(nChecksum + b1);
@@ -77,14 +79,16 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
         switch (wFrame & KIND_MASK) {
         case KIND_DATA: {
             WORD wNextFrame;
-            if (!ReadPDPFrame(&wNextFrame))
+            if (!ReadPDPFrame(&wNextFrame)) {
                 return -1;
+            }
             if (wNextFrame == LEADER_FRAME) {
                 // The last two-byte item was the checksum: take it out of the sum.
                 nChecksum = static_cast<uint16_t>(
                     (nChecksum - (wFrame >> 6) - (wFrame & 077)) & 07777);
-                if (nChecksum != wFrame)
+                if (nChecksum != wFrame) {
                     return -1;
+                }
                 return nCount;
             }
             if (nAddress >= cwMemory) {
@@ -99,20 +103,32 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
         }
         case KIND_ORIGIN:
             nAddress = nField | (wFrame & 07777);
-            if (!ReadPDPFrame(&wFrame))
+            if (!ReadPDPFrame(&wFrame)) {
                 return -1;
+            }
             break;
         case KIND_FIELD:
             nField = static_cast<UINT>((wFrame & 07000) << 3);
             nAddress = (nAddress & 07777) | nField;
-            if (!ReadPDPFrame(&wFrame))
+            if (!ReadPDPFrame(&wFrame)) {
                 return -1;
+            }
             break;
         case KIND_LEADER:
         default:
             return -1;
         }
     }
+}
+
+// A file without a single segment (text, an empty file, leader alone) is
+// no tape: loading it would give blank ROM images without a word of warning.
+static BOOL NoTapeData(const char *lpszFileName)
+{
+    fprintf(stderr, "%s: no binary loader tape data found\n", lpszFileName);
+    close(hFile);
+    hFile = -1;
+    return FALSE;
 }
 
 BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
@@ -139,17 +155,19 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
     BYTE b;
     do {
         if (!ReadPDPByte(&b)) {
-            close(hFile);
-            hFile = -1;
-            return TRUE;
+            return NoTapeData(lpszFileName);
         }
     } while (b != SINGLE_FRAME);
 
     for (;;) {
         nChecksum = 0;
         BOOL fMore;
-        while ((fMore = ReadPDPFrame(&wFrame)) && wFrame == LEADER_FRAME)
-            ;
+        do {
+            fMore = ReadPDPFrame(&wFrame);
+        } while (fMore && wFrame == LEADER_FRAME);
+        if (!fMore && nSegments == 0) {
+            return NoTapeData(lpszFileName);
+        }
         if (!fMore) {
             fprintf(stderr, "%s: %u segments, %u words loaded\n", lpszFileName,
                     static_cast<unsigned>(nSegments), static_cast<unsigned>(nWords));

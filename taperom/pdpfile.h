@@ -7,4 +7,5 @@
 // ---- Code -------------------------------------------------------------
 
 BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory);
-// Loads every segment of the tape; FALSE after a failure it has reported.
+// Loads every segment of the tape; FALSE after a failure it has reported,
+// also when the file holds no segment at all.

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-constexpr int  HEX_END_TYPE   = 1;      // record types 00 data, 01 end
+constexpr unsigned HEX_DATA_TYPE = 0;   // record types 00 data, 01 end
+constexpr unsigned HEX_END_TYPE  = 1;
+constexpr unsigned HEX_MAX_RECORD_BYTES = 0xFF;   // the byte count is one byte
 constexpr mode_t IMAGE_MODE   = 0666;   // read and write, as the umask allows
 
 static char LowerAscii(char ch)
@@ -19,9 +21,11 @@ static char LowerAscii(char ch)
 
 static bool SameText(const char *a, const char *b)
 {
-    for (; *a && *b; a++, b++)
-        if (LowerAscii(*a) != LowerAscii(*b))
+    for (; *a && *b; a++, b++) {
+        if (LowerAscii(*a) != LowerAscii(*b)) {
             return false;
+        }
+    }
     return *a == *b;
 }
 
@@ -30,11 +34,14 @@ static bool SameText(const char *a, const char *b)
 static const char *FileExtension(const char *lpszName)
 {
     const char *pBase = lpszName;
-    if (lpszName[0] != '\0' && lpszName[1] == ':')
+    if (lpszName[0] != '\0' && lpszName[1] == ':') {
         pBase = lpszName + 2;
-    for (const char *p = pBase; *p; p++)
-        if (*p == '/' || *p == '\\')
+    }
+    for (const char *p = pBase; *p; p++) {
+        if (*p == '/' || *p == '\\') {
             pBase = p + 1;
+        }
+    }
     const char *pDot = strrchr(pBase, '.');
     return pDot ? pDot : pBase + strlen(pBase);
 }
@@ -43,8 +50,9 @@ static const char *FileExtension(const char *lpszName)
 static bool AppendType(char *lpszName, const char *lpszType)
 {
     size_t cbName = strlen(lpszName);
-    if (cbName + strlen(lpszType) >= static_cast<size_t>(FILE_NAME_SIZE))
+    if (cbName + strlen(lpszType) >= static_cast<size_t>(FILE_NAME_SIZE)) {
         return false;
+    }
     snprintf(lpszName + cbName, FILE_NAME_SIZE - cbName, "%s", lpszType);
     return true;
 }
@@ -55,13 +63,26 @@ static bool FileExists(const char *lpszName)
     return stat(lpszName, &st) == 0;
 }
 
-void SetFileType(char *lpszName, const char *lpszType)
+// The checksum byte of an Intel HEX record: the two's complement of the
+// sum of its count, address, type and data bytes, so that all sum to 0.
+static unsigned HexChecksum(unsigned cbRecord, unsigned nAddress, unsigned nType,
+                            const BYTE *pbData)
 {
-    if (*FileExtension(lpszName) == '\0')
-        AppendType(lpszName, lpszType);
+    unsigned nSum = cbRecord + (nAddress >> 8) + (nAddress & 0xFF) + nType;
+    for (unsigned i = 0; i < cbRecord; i++) {
+        nSum += pbData[i];
+    }
+    return (0u - nSum) & 0xFF;
 }
 
-BOOL DumpHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
+void SetFileType(char *lpszName, const char *lpszType)
+{
+    if (*FileExtension(lpszName) == '\0') {
+        AppendType(lpszName, lpszType);
+    }
+}
+
+BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
     if (*pExt == '\0') {
@@ -71,15 +92,17 @@ BOOL DumpHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
         }
         return DumpHex(lpszName, hpMemory, lOffset, lSize);
     }
-    if (SameText(pExt, ".hex"))
+    if (SameText(pExt, ".hex")) {
         return DumpHex(lpszName, hpMemory, lOffset, lSize);
-    if (SameText(pExt, ".bin"))
+    }
+    if (SameText(pExt, ".bin")) {
         return DumpBinary(lpszName, hpMemory, lSize);
+    }
     fprintf(stderr, "%s: specify either .hex or .bin\n", lpszName);
     return FALSE;
 }
 
-BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemory)
+BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory)
 {
     FILE *pFile = fopen(lpszFile, "w");
     if (!pFile) {
@@ -90,19 +113,19 @@ BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
         LONG cbRecord = cbMemory - lPos < HEX_RECORD_BYTES ? cbMemory - lPos
                                                            : HEX_RECORD_BYTES;
         unsigned nAddress = static_cast<unsigned>(lPos + cbOffset) & 0xFFFF;
-        unsigned nSum = static_cast<unsigned>(cbRecord) + (nAddress >> 8) + (nAddress & 0xFF);
         fprintf(pFile, ":%02X%04X00", static_cast<unsigned>(cbRecord), nAddress);
         for (LONG i = 0; i < cbRecord; i++) {
             fprintf(pFile, "%02X", hpbMemory[lPos + i]);
-            nSum += hpbMemory[lPos + i];
         }
-        fprintf(pFile, "%02X\n", (0u - nSum) & 0xFF);
+        fprintf(pFile, "%02X\n", HexChecksum(static_cast<unsigned>(cbRecord), nAddress,
+                                              HEX_DATA_TYPE, hpbMemory + lPos));
     }
     fprintf(pFile, ":00000001FF\n");
     // A full disk shows only in the stream's state or when it is closed.
     bool fFailed = ferror(pFile) != 0;
-    if (fclose(pFile) != 0)
+    if (fclose(pFile) != 0) {
         fFailed = true;
+    }
     if (fFailed) {
         fprintf(stderr, "%s: error writing file\n", lpszFile);
         return FALSE;
@@ -111,7 +134,7 @@ BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
     return TRUE;
 }
 
-BOOL DumpBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
+BOOL DumpBinary(const char *lpszFile, const BYTE *hpbMemory, LONG cbMemory)
 {
     int hFile = open(lpszFile, O_WRONLY | O_CREAT | O_TRUNC, IMAGE_MODE);
     if (hFile < 0) {
@@ -139,23 +162,27 @@ BOOL DumpBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
 LONG LoadHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
-    if (SameText(pExt, ".hex"))
+    if (SameText(pExt, ".hex")) {
         return LoadHex(lpszName, hpMemory, lOffset, lSize);
-    if (SameText(pExt, ".bin"))
+    }
+    if (SameText(pExt, ".bin")) {
         return LoadBinary(lpszName, hpMemory, lSize);
+    }
     if (*pExt != '\0') {
         fprintf(stderr, "%s: unknown file type\n", lpszName);
         return -1;
     }
     size_t cbName = strlen(lpszName);
     if (AppendType(lpszName, ".hex")) {
-        if (FileExists(lpszName))
+        if (FileExists(lpszName)) {
             return LoadHex(lpszName, hpMemory, lOffset, lSize);
+        }
         lpszName[cbName] = '\0';
     }
     if (AppendType(lpszName, ".bin")) {
-        if (FileExists(lpszName))
+        if (FileExists(lpszName)) {
             return LoadBinary(lpszName, hpMemory, lSize);
+        }
         lpszName[cbName] = '\0';
     }
     fprintf(stderr, "%s: can not find either .hex or .bin file\n", lpszName);
@@ -194,7 +221,8 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
                     lpszFile, nType, nLine);
             return FailHex(pFile);
         }
-        unsigned nSum = cbRecord + (nRecAddr >> 8) + (nRecAddr & 0xFF) + nType;
+        const unsigned nFirstAddr = nRecAddr;
+        BYTE abRecord[HEX_MAX_RECORD_BYTES];   // the data as read, for the checksum
         for (unsigned i = 0; i < cbRecord; i++) {
             unsigned nByte;
             if (fscanf(pFile, "%2x", &nByte) != 1) {
@@ -207,8 +235,7 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
                         lpszFile, nRecAddr, nLine);
                 return FailHex(pFile);
             }
-            hpbMemory[lTarget] = static_cast<BYTE>(nByte);
-            nSum += nByte & 0xFF;
+            hpbMemory[lTarget] = abRecord[i] = static_cast<BYTE>(nByte);
             nRecAddr = (nRecAddr + 1) & 0xFFFF;
             cbTotal++;
         }
@@ -216,7 +243,8 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
             fprintf(stderr, "%s: format error (3) in line %d\n", lpszFile, nLine);
             return FailHex(pFile);
         }
-        unsigned nResidue = (nSum + nCheck) & 0xFF;
+        // What the checksum differs by: 0x01 when it is one too large.
+        unsigned nResidue = (nCheck - HexChecksum(cbRecord, nFirstAddr, nType, abRecord)) & 0xFF;
         if (nResidue != 0) {
             fprintf(stderr, "%s: checksum error (0x%02X) in line %d\n",
                     lpszFile, nResidue, nLine);
@@ -247,8 +275,9 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
             close(hFile);
             return -1;
         }
-        if (cb == 0)
+        if (cb == 0) {
             break;
+        }
         cbRead += static_cast<LONG>(cb);
     }
     if (cbRead >= cbMemory) {

@@ -10,11 +10,11 @@
 
 void SetFileType(char *lpszName, const char *lpszType);
 // Appends lpszType (".bin") when the name has no extension.
-BOOL DumpHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize);
+BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize);
 // Writes Intel HEX (".hex" or no extension, then made ".hex") or raw binary.
-BOOL DumpHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemory);
+BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory);
 // Writes 16-byte data records and the end record.
-BOOL DumpBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory);
+BOOL DumpBinary(const char *lpszFile, const BYTE *hpbMemory, LONG cbMemory);
 // Writes the bytes as they are.
 LONG LoadHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize);
 // Reads by extension, or finds name.hex, then name.bin; -1 after a failure.

@@ -1,7 +1,13 @@
 // taperom.cpp - the ROM build driver of the image builder.
 // Owns the command line, the settings, the memory and the two image arrays.
-#include "taperom_main.h"
+#include "taperom.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -48,15 +54,59 @@ static void Fatal(const char *lpszFormat, ...)
     exit(1);
 }
 
-// The octal number after a two-letter option; FALSE if anything is left.
+static const char szVersion[] = "taperom 3.32\n";
+
+// --help: what every argument and option means.
+static const char *const aszHelp[] = {
+    "Usage: taperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n",
+    "Turns a binary loader tape image into two ROM images, one byte per 12-bit\n",
+    "word: the low image holds bits 5-0 of each word, the high image bits 11-6.\n",
+    "\n",
+    "  input-file  the tape image; \".bin\" is added when the name has no extension\n",
+    "  low-file    the image of the low six bits of each word\n",
+    "  high-file   the image of the high six bits of each word; images named\n",
+    "              *.hex are Intel HEX, *.bin raw binary, and a name without\n",
+    "              extension gets \".hex\"\n",
+    "  -onnnnn     ROM offset, octal: the first memory word in the images; default 0\n",
+    "  -snnnnn     ROM size, octal: words, and bytes in each image; default 100000\n",
+    "  -cnnnn      seal each field whose first word is in the images with a\n",
+    "              checksum word at this octal location, 1 to 7777\n",
+    "  -r          reverse the bit order of every ROM byte\n",
+    "  -p          KESTREL model 1 addressing: address bits in reverse order\n",
+    "  --help      show this text and exit\n",
+    "  --version   show the version and exit\n",
+};
+
+// Text asked for on standard output; the status says whether it got there.
+[[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t cLines)
+{
+    for (size_t i = 0; i < cLines; i++) {
+        fputs(apszLines[i], stdout);
+    }
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        Fatal("TAPEROM: error writing standard output\n");
+    }
+    exit(0);
+}
+
+// The octal number after a two-letter option; FALSE if anything is left,
+// or for a sign, which the conversion would take: -1 would become the
+// largest number, not a refusal.
 static BOOL ParseOctal(const char *lpszText, unsigned long *pValue)
 {
+    const char *p = lpszText;
+    while (isspace(static_cast<unsigned char>(*p))) {
+        p++;
+    }
+    if (*p == '+' || *p == '-') {
+        return FALSE;
+    }
     char *pEnd;
     *pValue = strtoul(lpszText, &pEnd, 8);
     return *pEnd == '\0' ? TRUE : FALSE;
 }
 
-void ParseCommand(int argc, char *argv[])
+void ParseCommand(int argc, const char *const argv[])
 {
     szInputFile[0] = szLowFile[0] = szHighFile[0] = '\0';
     nROMOffset = 0;
@@ -66,8 +116,9 @@ void ParseCommand(int argc, char *argv[])
     fKESTREL = FALSE;
 
     if (argc <= 1) {
-        for (const char *lpszLine : aszUsage)
+        for (const char *lpszLine : aszUsage) {
             fputs(lpszLine, stderr);
+        }
         exit(0);
     }
 
@@ -79,24 +130,34 @@ void ParseCommand(int argc, char *argv[])
             char *lpszSlot = !szInputFile[0] ? szInputFile
                            : !szLowFile[0]   ? szLowFile
                            : !szHighFile[0]  ? szHighFile : nullptr;
-            if (!lpszSlot)
+            if (!lpszSlot) {
                 Fatal("TAPEROM: too many files specified: \"%s\"\n", lpszArg);
+            }
             // Room is kept for an extension to be appended in place.
-            if (strlen(lpszArg) > static_cast<size_t>(MAX_FILE_NAME))
+            if (strlen(lpszArg) > static_cast<size_t>(MAX_FILE_NAME)) {
                 Fatal("TAPEROM: file name longer than %d characters: \"%s\"\n",
                       MAX_FILE_NAME, lpszArg);
+            }
             snprintf(lpszSlot, FILE_NAME_SIZE, "%s", lpszArg);
+        } else if (strcmp(lpszArg, "--help") == 0) {
+            PrintAndExit(aszHelp, sizeof aszHelp / sizeof aszHelp[0]);
+        } else if (strcmp(lpszArg, "--version") == 0) {
+            const char *const apszVersion[] = {szVersion};
+            PrintAndExit(apszVersion, 1);
         } else if (strncmp(lpszArg, "-s", 2) == 0) {
-            if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0)
+            if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0) {
                 Fatal("TAPEROM: illegal size: \"%s\"\n", lpszArg);
+            }
             lSize = lValue;
         } else if (strncmp(lpszArg, "-o", 2) == 0) {
-            if (!ParseOctal(lpszArg + 2, &lValue))
+            if (!ParseOctal(lpszArg + 2, &lValue)) {
                 Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
+            }
             lOffset = lValue;
         } else if (strncmp(lpszArg, "-c", 2) == 0) {
-            if (!ParseOctal(lpszArg + 2, &lValue) || lValue < 1 || lValue > MAX_CHECKSUM_OFFSET)
+            if (!ParseOctal(lpszArg + 2, &lValue) || lValue < 1 || lValue > MAX_CHECKSUM_OFFSET) {
                 Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
+            }
             nChecksumOffset = static_cast<int16_t>(lValue);
         } else if (strcmp(lpszArg, "-r") == 0) {
             fReverse = TRUE;
@@ -106,24 +167,27 @@ void ParseCommand(int argc, char *argv[])
             Fatal("TAPEROM: unknown option - \"%s\"\n\n", lpszArg);
         }
     }
-    if (!szHighFile[0])
+    if (!szHighFile[0]) {
         Fatal("TAPEROM: required file names missing\n");
+    }
 
     // The window must lie inside memory, or the checksums and the image
     // writes would reach past the arrays.
     const unsigned long lMemory = static_cast<unsigned long>(MEMORY_WORDS);
-    if (lOffset > lMemory || lSize > lMemory || lOffset + lSize > lMemory)
+    if (lOffset > lMemory || lSize > lMemory || lOffset + lSize > lMemory) {
         Fatal("TAPEROM: ROM offset %lo plus size %lo exceeds the memory of %lo words\n",
               lOffset, lSize, lMemory);
+    }
     nROMOffset = static_cast<UINT>(lOffset);
     nROMSize = static_cast<UINT>(lSize);
 }
 
-WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize)
+WORD CalculateChecksum(const WORD *hpwMemory, UINT nSize)
 {
     uint16_t nSum = 0;
-    for (UINT i = 0; i < nSize; i++)
+    for (UINT i = 0; i < nSize; i++) {
         nSum = static_cast<uint16_t>(nSum + hpwMemory[i]);
+    }
     return static_cast<WORD>((0u - nSum) & 07777);
 }
 
@@ -131,26 +195,154 @@ WORD CalculateChecksum(HPWORD hpwMemory, UINT nSize)
 static unsigned ReverseBits(unsigned x, int nBits)
 {
     unsigned y = 0;
-    for (int i = 0; i < nBits; i++)
-        if (x & (1u << (nBits - 1 - i)))
+    for (int i = 0; i < nBits; i++) {
+        if (x & (1u << (nBits - 1 - i))) {
             y |= 1u << i;
+        }
+    }
     return y;
 }
 
 BYTE Reverse(BYTE x)
 {
-    if (!fReverse)
+    if (!fReverse) {
         return x;
+    }
     return static_cast<BYTE>(ReverseBits(x, 6));
 }
 
 UINT FixKESTRELAddress(UINT x)
 {
-    if (!fKESTREL)
+    if (!fKESTREL) {
         return x;
+    }
     UINT w = static_cast<UINT>(ReverseBits(x, 15));
     fprintf(stderr, "FixKESTRELAddress() x=0x%04X w=0x%04X\n", x, w);
     return w;
+}
+
+constexpr size_t FULL_PATH_SIZE = PATH_MAX + FILE_NAME_SIZE;   // directory and name
+constexpr int MAX_LINK_DEPTH = 8;   // links to links followed to a file not there yet
+
+// What a file name leads to: the file itself where it exists (links
+// followed, so a hard or symbolic link is the file it names), otherwise
+// the full path the file would be created at.
+struct FILE_IDENTITY {
+    bool fExists;
+    dev_t nDevice;
+    ino_t nInode;
+    char szPath[FULL_PATH_SIZE];
+};
+
+// The full path of a name, its directory part resolved, so that "a.hex"
+// and "./a.hex" meet.
+static void FullPath(const char *lpszName, char *lpszPath)
+{
+    char szDir[FULL_PATH_SIZE];
+    snprintf(szDir, sizeof szDir, "%s", lpszName);
+    char *pSlash = strrchr(szDir, '/');
+    const char *lpszBase = lpszName;
+    if (pSlash) {
+        lpszBase = lpszName + (pSlash - szDir) + 1;
+        pSlash[pSlash == szDir ? 1 : 0] = '\0';   // "/name" keeps its root
+    } else {
+        snprintf(szDir, sizeof szDir, ".");
+    }
+    // A path that does not fit stays the name as given.
+    char szResolved[PATH_MAX];
+    if (!realpath(szDir, szResolved) ||
+        snprintf(lpszPath, FULL_PATH_SIZE, "%s/%s", szResolved, lpszBase) >= static_cast<int>(FULL_PATH_SIZE)) {
+        snprintf(lpszPath, FULL_PATH_SIZE, "%s", lpszName);
+    }
+}
+
+static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
+{
+    struct stat st;
+    pId->fExists = stat(lpszName, &st) == 0;
+    pId->nDevice = pId->fExists ? st.st_dev : 0;
+    pId->nInode = pId->fExists ? st.st_ino : 0;
+    if (pId->fExists) {
+        return;
+    }
+    // A symbolic link to a file not there yet leads to the file that
+    // writing it would create.
+    char szName[FULL_PATH_SIZE];
+    snprintf(szName, sizeof szName, "%s", lpszName);
+    for (int nDepth = 0;; nDepth++) {
+        FullPath(szName, pId->szPath);
+        char szTarget[FULL_PATH_SIZE];
+        ssize_t cbTarget = -1;
+        if (nDepth < MAX_LINK_DEPTH && lstat(pId->szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
+            cbTarget = readlink(pId->szPath, szTarget, sizeof szTarget - 1);
+        }
+        if (cbTarget < 0) {
+            return;
+        }
+        szTarget[cbTarget] = '\0';
+        // A relative target lies in the link's directory.
+        const char *pSlash = strrchr(pId->szPath, '/');
+        const int cbDir = pSlash ? static_cast<int>(pSlash - pId->szPath) : 0;
+        int cbName = szTarget[0] == '/' || !pSlash
+                         ? snprintf(szName, sizeof szName, "%s", szTarget)
+                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDir, pId->szPath, szTarget);
+        if (cbName < 0 || cbName >= static_cast<int>(sizeof szName)) {
+            return;
+        }
+    }
+}
+
+static bool SameFile(const FILE_IDENTITY *pA, const FILE_IDENTITY *pB)
+{
+    if (pA->fExists || pB->fExists) {
+        return pA->fExists && pB->fExists && pA->nDevice == pB->nDevice &&
+               pA->nInode == pB->nInode;
+    }
+    return strcmp(pA->szPath, pB->szPath) == 0;
+}
+
+// Each image must be a file of its own, neither the tape nor the other
+// image: writing it would destroy the tape or the other half of the pair.
+static BOOL CheckOutputFiles()
+{
+    FILE_IDENTITY idInput, idLow, idHigh;
+    IdentifyFile(szInputFile, &idInput);
+    IdentifyFile(szLowFile, &idLow);
+    IdentifyFile(szHighFile, &idHigh);
+    const struct {
+        const char *lpszRole, *lpszName;
+        const FILE_IDENTITY *pFile, *pOther;
+        const char *lpszOtherRole;
+    } aPairs[] = {
+        {"high", szHighFile, &idHigh, &idInput, "input"},
+        {"low", szLowFile, &idLow, &idInput, "input"},
+        {"high", szHighFile, &idHigh, &idLow, "low"},
+    };
+    for (const auto &pair : aPairs) {
+        if (SameFile(pair.pFile, pair.pOther)) {
+            fprintf(stderr, "TAPEROM: %s file %s is the %s file\n",
+                    pair.lpszRole, pair.lpszName, pair.lpszOtherRole);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Stores the checksum of one field at its checksum location. The memory
+// starts all zero, so a word there that is not 0 came from the tape, and
+// the program that expects it there would lose it in the ROM.
+static void SealField(uint32_t wBase)
+{
+    const uint32_t nAddress = wBase + static_cast<uint32_t>(nChecksumOffset);
+    if (hpwPDP[nAddress] != 0) {
+        fprintf(stderr, "TAPEROM: checksum at %05o replaces the loaded word %04o\n",
+                static_cast<unsigned>(nAddress), hpwPDP[nAddress]);
+    }
+    hpwPDP[nAddress] = 0;
+    WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
+    hpwPDP[nAddress] = wChecksum;
+    fprintf(stderr, "TAPEROM: field %d checksum = %04o\n",
+            static_cast<int>(wBase / FIELD_WORDS), wChecksum);
 }
 
 static void FreeArrays()
@@ -162,39 +354,66 @@ static void FreeArrays()
     hpbHigh = hpbLow = nullptr;
 }
 
-int RunTaperom(int argc, char *argv[])
+void OpenStandardFiles()
 {
+    // Descriptors are handed out lowest first: with 0 to 2 held open here,
+    // no file opened later can become the console.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lower ones are open, so it must come back as fd; if it does
+        // not, there is no console to say so on.
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+            exit(1);
+        }
+    }
+}
+
+int RunTaperom(int argc, const char *const argv[])
+{
+    OpenStandardFiles();
     ParseCommand(argc, argv);
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
     hpbHigh = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
     hpbLow = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
-    if (!hpwPDP || !hpbHigh || !hpbLow)
+    if (!hpwPDP || !hpbHigh || !hpbLow) {
         Fatal("TAPEROM: out of memory\n");
+    }
 
     SetFileType(szInputFile, ".bin");
+    // The image names as they will be written, so that they can be
+    // compared with the tape and each other before anything is opened.
+    SetFileType(szHighFile, ".hex");
+    SetFileType(szLowFile, ".hex");
+    if (!CheckOutputFiles()) {
+        FreeArrays();
+        return 1;
+    }
     if (!LoadPDP(szInputFile, hpwPDP, static_cast<UINT>(MEMORY_WORDS))) {
         FreeArrays();
         return 1;
     }
 
-    // Seal every field the image reaches; fields count from word 0.
+    // Seal every field whose base lies in the ROM window: those are the
+    // fields the image holds from their first word on.
+    const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     if (nChecksumOffset != -1) {
-        for (uint32_t wBase = 0; wBase < nROMSize; wBase += FIELD_WORDS) {
-            hpwPDP[wBase + nChecksumOffset] = 0;
-            WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
-            hpwPDP[wBase + nChecksumOffset] = wChecksum;
-            fprintf(stderr, "TAPEROM: field %d checksum = %04o\n",
-                    static_cast<int>(wBase / FIELD_WORDS), wChecksum);
+        for (uint32_t wBase = 0; wBase < static_cast<uint32_t>(MEMORY_WORDS); wBase += FIELD_WORDS) {
+            if (wBase < nROMOffset || wBase >= nWindowEnd) {
+                continue;
+            }
+            SealField(wBase);
         }
     }
 
-    const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
         WORD w = hpwPDP[n];
-        if ((n < nROMOffset || n >= nWindowEnd) && w != 0)
+        if ((n < nROMOffset || n >= nWindowEnd) && w != 0) {
             fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
                     static_cast<unsigned>(n));
+        }
         hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
         hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
     }

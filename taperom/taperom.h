@@ -1,8 +1,10 @@
-// taperom.h - shared types and limits of the ROM image builder.
-// Every module of the builder includes this; it declares no state.
+// taperom.h - the ROM build driver, and the types and limits of the builder.
+// Command line, settings, memory, field checksums, bit and address transforms.
 #pragma once
 
 #include <cstdint>
+
+// ---- Types and limits (every module of the builder) -------------------
 
 typedef int16_t  BOOL;          // truth value: TRUE is all bits set
 typedef uint8_t  BYTE;
@@ -30,3 +32,32 @@ static_assert(sizeof(BYTE) == 1, "BYTE is 8 bits");
 static_assert(sizeof(WORD) == 2, "WORD is 16 bits");
 static_assert(sizeof(LONG) == 4, "LONG is 32 bits");
 static_assert(MEMORY_WORDS == 8 * FIELD_WORDS, "eight fields of memory");
+
+// ---- Data -------------------------------------------------------------
+
+extern char szInputFile[FILE_NAME_SIZE];   // tape image
+extern char szLowFile[FILE_NAME_SIZE];     // image of the low six bits
+extern char szHighFile[FILE_NAME_SIZE];    // image of the high six bits
+extern UINT nROMOffset;                    // first memory word in the images
+extern UINT nROMSize;                      // words (bytes) in each image
+extern int16_t nChecksumOffset;            // checksum word in each field; -1 none
+extern BOOL fReverse;                      // -r: reverse the bits of ROM bytes
+extern BOOL fKESTREL;                      // -p: KESTREL model 1 addressing
+extern HPWORD hpwPDP;                      // memory: field * 4096 + address
+extern HPBYTE hpbHigh;                     // high-half image by ROM address
+extern HPBYTE hpbLow;                      // low-half image by ROM address
+
+// ---- Code -------------------------------------------------------------
+
+void ParseCommand(int argc, const char *const argv[]);
+// Sets the files and options; returns only for a complete, valid command.
+WORD CalculateChecksum(const WORD *hpwMemory, UINT nSize);
+// The word that makes the 12-bit sum of the block zero.
+BYTE Reverse(BYTE x);
+// Reverses the six bits of a ROM byte when -r is given.
+UINT FixKESTRELAddress(UINT x);
+// Reverses the 15 address bits when -p is given, with a trace line.
+void OpenStandardFiles();
+// Opens /dev/null on any of descriptors 0 to 2 that is closed.
+int RunTaperom(int argc, const char *const argv[]);
+// The whole run; returns the exit status.
