@@ -2,7 +2,7 @@
 // Loads every segment of a tape image into a word memory.
 #pragma once
 
-#include "taperom.h"
+#include "romtypes.h"
 
 // ---- Code -------------------------------------------------------------
 

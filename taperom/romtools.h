@@ -2,7 +2,7 @@
 // Writes and reads byte arrays, choosing the format by extension.
 #pragma once
 
-#include "taperom.h"
+#include "romtypes.h"
 
 // ---- Code -------------------------------------------------------------
 // Name buffers belong to the caller and hold FILE_NAME_SIZE characters,
