@@ -229,6 +229,7 @@ constexpr int MAX_LINK_DEPTH = 8;   // links to links followed to a file not the
 // the full path the file would be created at.
 struct FILE_IDENTITY {
     bool fExists;
+    bool fRegular;      // a plain file: a device such as /dev/null may be named twice
     dev_t nDevice;
     ino_t nInode;
     char szPath[FULL_PATH_SIZE];
@@ -260,6 +261,7 @@ static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
 {
     struct stat st;
     pId->fExists = stat(lpszName, &st) == 0;
+    pId->fRegular = pId->fExists && S_ISREG(st.st_mode);
     pId->nDevice = pId->fExists ? st.st_dev : 0;
     pId->nInode = pId->fExists ? st.st_ino : 0;
     if (pId->fExists) {
@@ -295,7 +297,7 @@ static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
 static bool SameFile(const FILE_IDENTITY *pA, const FILE_IDENTITY *pB)
 {
     if (pA->fExists || pB->fExists) {
-        return pA->fExists && pB->fExists && pA->nDevice == pB->nDevice &&
+        return pA->fExists && pB->fExists && pA->fRegular && pA->nDevice == pB->nDevice &&
                pA->nInode == pB->nInode;
     }
     return strcmp(pA->szPath, pB->szPath) == 0;

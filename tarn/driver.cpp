@@ -108,10 +108,28 @@ void OpenFiles()
     }
     OpenSource(szSourceName);
 
-    if (!DefaultFile(szListFile, szSourcePath, ".lst") || !OpenListing(szListFile)) {
+    if (!DefaultFile(szListFile, szSourcePath, ".lst")) {
         FatalError("%s - unable to write %s\n", szProgramName, szListFile);
     }
-    if (!DefaultFile(szBinaryFile, szSourcePath, ".bin") || !OpenTape(szBinaryFile)) {
+    if (!DefaultFile(szBinaryFile, szSourcePath, ".bin")) {
+        FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
+    }
+    // Opening an output truncates it: neither may be the source (through
+    // a link, or as the default listing of a source named .lst), nor the
+    // other output. Nothing is opened for writing before this check.
+    if (SameFile(szListFile, szSourceName)) {
+        FatalError("%s - listing file %s is the source file\n", szProgramName, szListFile);
+    }
+    if (SameFile(szBinaryFile, szSourceName)) {
+        FatalError("%s - binary file %s is the source file\n", szProgramName, szBinaryFile);
+    }
+    if (SameFile(szBinaryFile, szListFile)) {
+        FatalError("%s - binary file %s is the listing file\n", szProgramName, szBinaryFile);
+    }
+    if (!OpenListing(szListFile)) {
+        FatalError("%s - unable to write %s\n", szProgramName, szListFile);
+    }
+    if (!OpenTape(szBinaryFile)) {
         FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
     }
 }
@@ -253,6 +271,7 @@ BOOLEAN CheckPseudoOp(char **pText)
 
 int RunTarn(int argc, char *argv[])
 {
+    OpenStandardFiles();
     if (!ParseOptions(argc, argv)) {
         fprintf(stderr, "Usage: %s [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
         return 1;

@@ -2,10 +2,13 @@
 // path shown in the listing, block reading cut into lines, line counting.
 #include "source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "messages.h"
@@ -76,6 +79,71 @@ BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax)
     return TRUE;
 }
 
+// The name as the file system resolves it: its directory with every link
+// and "." or ".." followed, then its last part as written. Where the
+// directory cannot be resolved, the folded text of the name stands in.
+static BOOLEAN ResolvedPath(const char *pName, char *pOut, size_t nMax)
+{
+    const char *pSlash = strrchr(pName, '/');
+    char szDirectory[PATH_MAX];
+    const char *pBase = pName;
+    if (pSlash == nullptr) {
+        snprintf(szDirectory, sizeof szDirectory, ".");
+    } else {
+        pBase = pSlash + 1;
+        size_t nLength = static_cast<size_t>(pSlash - pName);
+        if (nLength >= sizeof szDirectory) {
+            return FullPath(pName, pOut, nMax);
+        }
+        memcpy(szDirectory, pName, nLength);
+        szDirectory[nLength] = '\0';
+        if (nLength == 0) {
+            snprintf(szDirectory, sizeof szDirectory, "/");
+        }
+    }
+    char szReal[PATH_MAX];
+    if (realpath(szDirectory, szReal) == nullptr) {
+        return FullPath(pName, pOut, nMax);
+    }
+    const char *pJoin = (strcmp(szReal, "/") == 0) ? "" : "/";
+    int nLength = snprintf(pOut, nMax, "%s%s%s", szReal, pJoin, pBase);
+    return (nLength >= 0 && static_cast<size_t>(nLength) < nMax) ? TRUE : FALSE;
+}
+
+BOOLEAN SameFile(const char *pName1, const char *pName2)
+{
+    struct stat st1, st2;
+    bool fExists1 = stat(pName1, &st1) == 0;
+    bool fExists2 = stat(pName2, &st2) == 0;
+    if (fExists1 || fExists2) {
+        // Links count: two names of one file are one file. A device such
+        // as /dev/null may take both outputs.
+        return (fExists1 && fExists2 && S_ISREG(st1.st_mode) && st1.st_dev == st2.st_dev &&
+                st1.st_ino == st2.st_ino) ? TRUE : FALSE;
+    }
+    char szPath1[PATH_MAX], szPath2[PATH_MAX];
+    if (!ResolvedPath(pName1, szPath1, sizeof szPath1) || !ResolvedPath(pName2, szPath2, sizeof szPath2)) {
+        return (strcmp(pName1, pName2) == 0) ? TRUE : FALSE;
+    }
+    return (strcmp(szPath1, szPath2) == 0) ? TRUE : FALSE;
+}
+
+void OpenStandardFiles()
+{
+    // Descriptors are handed out lowest first: with 0 to 2 held open, no
+    // file opened later can become the console.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lower ones are open, so it comes back as fd; if it does not,
+        // there is no console to say so on.
+        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
+            exit(1);
+        }
+    }
+}
+
 void OpenSource(const char *pName)
 {
     pSourceFile = fopen(pName, "rb");
@@ -90,17 +158,23 @@ void OpenSource(const char *pName)
     }
     ResetSourceReader();
 
-    // The path in its own case names the outputs; the upper-case form is
-    // shown only, and may name no existing directory on this host. A path
-    // that cannot be formed (or does not fit) keeps the name as typed.
-    if (!FullPath(pName, szSourcePath, sizeof szSourcePath)) {
-        snprintf(szSourcePath, sizeof szSourcePath, "%s", pName);
+    // The shown path is the name's text folded against the current
+    // directory, in upper case; it may name no existing directory on this
+    // host. The outputs go beside the source as the file system finds it
+    // (through links), in the path's own case. A path that cannot be
+    // formed (or does not fit) keeps the name as typed.
+    STRING szShown;
+    if (!FullPath(pName, szShown, sizeof szShown)) {
+        snprintf(szShown, sizeof szShown, "%s", pName);
     }
     for (int i = 0; i < STRING_SIZE; i++) {
-        szSourceFile[i] = ToUpper(szSourcePath[i]);
-        if (szSourcePath[i] == '\0') {
+        szSourceFile[i] = ToUpper(szShown[i]);
+        if (szShown[i] == '\0') {
             break;
         }
+    }
+    if (!ResolvedPath(pName, szSourcePath, sizeof szSourcePath)) {
+        snprintf(szSourcePath, sizeof szSourcePath, "%s", szShown);
     }
 }
 

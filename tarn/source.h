@@ -8,7 +8,7 @@
 
 extern uint16_t nPass;             // 1 or 2 (0 before pass 1)
 extern STRING   szSourceFile;      // full path of the source, upper case (shown only)
-extern STRING   szSourcePath;      // the same path in its own case (names outputs)
+extern STRING   szSourcePath;      // the source as the file system finds it (names outputs)
 extern FILE    *pSourceFile;       // the open source
 extern STRING   szSourceText;      // current line, with its line end
 extern uint32_t nSourceLine;       // number of the current line
@@ -18,6 +18,12 @@ extern uint32_t nSourceLine;       // number of the current line
 BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax);
 // Absolute form of a name, "." and ".." folded by their text; false when
 // it cannot be formed or does not fit.
+BOOLEAN SameFile(const char *pName1, const char *pName2);
+// True when two names are one plain file as the file system sees it: the
+// same device and inode where one exists (links count; devices never
+// clash), the same resolved path where neither does.
+void OpenStandardFiles();
+// Opens /dev/null on any of descriptors 0 to 2 that is closed.
 void OpenSource(const char *pName);
 // Opens the source (a completed name) and forms its paths, or ends the run.
 void SetPass(uint16_t nNewPass);

@@ -9,8 +9,9 @@
 #   run_golden.sh PROGRAM FOLDER
 #
 # Folder files: input.trn; expected.lst, expected.bin, expected.err;
-# optional args (the command line, default "input.trn"), status (default 0)
-# and setup (a bash script run in the scratch directory first).
+# optional args (the command line, default "input.trn"), status (default 0),
+# setup (a bash script run in the scratch directory first) and check (a bash
+# script run there afterwards, which fails the test by failing itself).
 # With GOLDEN_UPDATE=1 the expected files are written instead; check them
 # by hand before committing.
 set -u
@@ -77,6 +78,10 @@ if [[ -f $folder/expected.bin ]]; then
   fi
 elif [[ -s $tape ]]; then
   echo "FAIL: tape image should be empty"; failed=1
+fi
+
+if [[ -f $folder/check ]] && ! bash "$folder/check"; then
+  echo "FAIL: check script"; failed=1
 fi
 
 expected_status=0
