@@ -502,7 +502,8 @@ void ListSymbols()
         }
         // The first line holds 7 references, each continuation line 8.
         unsigned nCount = 0;
-        for (const _CREF *pRef = pSym->pFirstRef; pRef != nullptr; pRef = pRef->pNext) {
+        const _CREF *pEnd = EndOfReferences(pSym);
+        for (const _CREF *pRef = pSym->pFirstRef; pRef != pEnd; pRef++) {
             nCount++;
             if (nCount % REFS_PER_LINE == 0) {
                 RowChar(&row, '\n');
