@@ -12,6 +12,13 @@ extern STRING   szSourcePath;      // the same path in its own case (names outpu
 extern FILE    *pSourceFile;       // the open source
 extern STRING   szSourceText;      // current line, with its line end
 extern uint16_t nSourceLine;       // number of the current line
+extern uint8_t  nLineMarks;        // MARK_ bits of the line last read
+
+// The characters that decide how a line is taken apart, noted while the
+// line is read so that a line without them is not searched for them again.
+constexpr uint8_t MARK_FORM_FEED = 001;   // the line asks for a new page
+constexpr uint8_t MARK_EQUALS    = 002;   // it may be a definition
+constexpr uint8_t MARK_COLON     = 004;   // it may hold labels
 
 // ---- Code -------------------------------------------------------------
 
@@ -32,6 +39,7 @@ void ResetSourceReader();
 // Forgets buffered source text: after a rewind, or before another file.
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax);
 // One line of at most nMax-1 characters; CR LF is one line end, Ctrl-Z ends.
+// Sets nLineMarks for the characters stored.
 BOOLEAN NextSourceLine();
 // Reads the next line into szSourceText and counts it; false at the end.
 BOOLEAN CheckFormFeed();
