@@ -338,3 +338,62 @@ TEST(WholeRun, TwoRunsInOneProcessWriteTheSameFiles)
     EXPECT_EQ(bin[0], bin[1]);
     EXPECT_EQ(err[0], err[1]);
 }
+
+// A listing written over an earlier, longer file is overwritten in place
+// and cut at its own end: it ends up as an emptied file would, after a
+// finished run and after a fatal exit alike. A listing named as the source
+// is emptied before pass 1 reads it, as any listing was.
+TEST(WholeRun, ListingOverAnEarlierFileEndsAtItsOwnEnd)
+{
+    char szDir[] = "/tmp/tarn_unit_over_XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    std::string dir = szDir;
+    std::string src = dir + "/over.trn";
+    std::string fresh = dir + "/fresh.lst";
+    std::string old = dir + "/old.lst";
+    std::string bin = dir + "/over.bin";
+    const std::string source = "\t.TITLE Over\nL:\tTAD L\n\tHLT\n";
+    const std::string earlier(300000, 'Z');
+    auto Write = [](const std::string &name, const std::string &text) {
+        FILE *f = fopen(name.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    };
+    auto Run = [&](const std::string &lst, const std::string &tape, const std::string &source_name) {
+        char *argv[] = {const_cast<char *>("tarn"), const_cast<char *>("-l"), const_cast<char *>(lst.c_str()),
+                        const_cast<char *>("-b"), const_cast<char *>(tape.c_str()),
+                        const_cast<char *>(source_name.c_str()), nullptr};
+        return RunTarn(6, argv);
+    };
+    Write(src, source);
+    Write(old, earlier);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(fresh, bin, src), 0);
+    EXPECT_EQ(Run(old, bin, src), 0);
+    testing::internal::GetCapturedStderr();
+    std::string lstFresh = MaskClock(ReadFile(fresh));
+    EXPECT_NE(lstFresh.find("L:\tTAD L"), std::string::npos);
+    std::string lstOld = MaskClock(ReadFile(old));
+    EXPECT_EQ(lstOld.size(), lstFresh.size());
+    EXPECT_TRUE(lstOld == lstFresh);
+
+    // The tape cannot be opened: the run ends, the listing is empty.
+    Write(old, earlier);
+    EXPECT_EXIT(Run(old, dir + "/absent/over.bin", src), ::testing::ExitedWithCode(1),
+                "TARN - unable to write .*/absent/over\\.bin\n$");
+    EXPECT_EQ(ReadFile(old).size(), 0u);
+
+    // Listing and source are one file: nothing of the source is assembled.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(src, bin, src), 0);
+    testing::internal::GetCapturedStderr();
+    std::string lstSelf = ReadFile(src);
+    EXPECT_EQ(lstSelf.find("TAD"), std::string::npos);
+    EXPECT_NE(lstSelf.find("No errors detected"), std::string::npos);
+
+    for (const std::string &name : {src, fresh, old, bin}) {
+        unlink(name.c_str());
+    }
+    rmdir(szDir);
+}
