@@ -2,10 +2,6 @@
 // bits, the memory map, and the summary, symbol and contents reports.
 #include "listing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -39,67 +35,10 @@ static const char *const aszMonths[12] = {
 
 // ---- The listing file --------------------------------------------------
 
-// A listing written over an earlier one is not emptied when it is opened
-// but overwritten in place and cut at the end of what was written, when it
-// is closed or the run ends early: emptying a large file, only to have the
-// file system find room for the same bytes again, cost more time than
-// everything the assembler computes. The file ends up as an emptied one
-// would. fCutListing is set for a regular file only; a device or a pipe
-// cannot be cut (nor holds an earlier listing).
-static bool fCutListing;
-static bool fCutFailed;             // the cut at the close failed
-
-// Writes out what the stream holds and cuts the file there.
-static void CutListing()
-{
-    if (pListFile == nullptr || !fCutListing) {
-        return;
-    }
-    if (fflush(pListFile) != 0) {
-        return;                     // shows through ferror
-    }
-    off_t nEnd = ftello(pListFile);
-    if (nEnd < 0 || ftruncate(fileno(pListFile), nEnd) != 0) {
-        fCutFailed = true;
-    }
-}
-
-// A fatal exit leaves the listing as far as it was written, nothing older
-// after it (the library writes out its streams only after this).
-static void CutListingAtExit()
-{
-    CutListing();
-}
-
 BOOLEAN OpenListing(const char *pName)
 {
-    static bool fAtExit = false;
-    if (!fAtExit) {
-        fAtExit = atexit(CutListingAtExit) == 0;
-    }
-    pListFile = nullptr;
-    int fd = open(pName, O_WRONLY | O_CREAT, 0666);
-    if (fd < 0) {
-        return FALSE;
-    }
-    struct stat stList;
-    struct stat stSource;
-    bool fRegular = fstat(fd, &stList) == 0 && S_ISREG(stList.st_mode);
-    // A listing named as the source must not be read by pass 2; it is
-    // emptied here, as is a listing that could not be cut at the end.
-    bool fSameAsSource = fRegular && pSourceFile != nullptr &&
-                         fstat(fileno(pSourceFile), &stSource) == 0 &&
-                         stSource.st_dev == stList.st_dev && stSource.st_ino == stList.st_ino;
-    fCutListing = fRegular && fAtExit && !fSameAsSource;
-    fCutFailed = false;
-    if (fRegular && !fCutListing && ftruncate(fd, 0) != 0) {
-        close(fd);
-        return FALSE;
-    }
-    pListFile = fdopen(fd, "w");
+    pListFile = fopen(pName, "w");
     if (pListFile == nullptr) {
-        close(fd);
-        fCutListing = false;
         return FALSE;
     }
     // The listing is several times the size of the source: a large buffer
@@ -112,14 +51,12 @@ BOOLEAN OpenListing(const char *pName)
 }
 
 // A listing cut short by a full disk must not pass as a finished
-// assembly. With fClose the stream is cut at its end and closed as well.
+// assembly. With fClose the stream is closed as well.
 static void CheckListFile(bool fClose)
 {
     bool fFailed = ferror(pListFile) != 0;
     if (fClose) {
-        CutListing();
-        fCutListing = false;
-        fFailed = (fclose(pListFile) != 0) || fFailed || fCutFailed;
+        fFailed = (fclose(pListFile) != 0) || fFailed;
         pListFile = nullptr;
     }
     if (fFailed) {
