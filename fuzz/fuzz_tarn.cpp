@@ -20,11 +20,7 @@ static void FreeRecords()
         if (pSym == nullptr) {
             continue;
         }
-        for (_CREF *pRef = pSym->pFirstRef; pRef != nullptr;) {
-            _CREF *pNext = pRef->pNext;
-            free(pRef);
-            pRef = pNext;
-        }
+        free(pSym->pFirstRef);
         free(pSym->Name);
         free(pSym);
         pSym = nullptr;

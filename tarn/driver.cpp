@@ -162,13 +162,15 @@ void Assemble()
 
     while (NextSourceLine()) {
         char *pText = szSourceText;
-        if (CheckFormFeed()) {
+        // Most lines hold no form feed, no "=" and no ":"; the reader has
+        // noted which of them this one holds, and only those are looked for.
+        if ((nLineMarks & MARK_FORM_FEED) != 0 && CheckFormFeed()) {
             AskNewPage();
         }
-        if (CheckDefinition()) {
+        if ((nLineMarks & MARK_EQUALS) != 0 && CheckDefinition()) {
             continue;
         }
-        BOOLEAN fLabel = CheckLabel(&pText);
+        BOOLEAN fLabel = ((nLineMarks & MARK_COLON) != 0) ? CheckLabel(&pText) : FALSE;
         if (IsEndOfStatement(SpanWhite(&pText))) {
             List(&nField, fLabel ? &nPC : nullptr, nullptr, TRUE);
             continue;
@@ -191,10 +193,6 @@ void Assemble()
 
 BOOLEAN CheckDefinition()
 {
-    // Most lines hold no "=" at all, and those can be no definition.
-    if (strchr(szSourceText, '=') == nullptr) {
-        return FALSE;
-    }
     char *pText = szSourceText;
     IDENTIFIER szName;
     if (!ScanName(&pText, szName, IDENTIFIER_SIZE) || SpanWhite(&pText) != '=') {
@@ -220,10 +218,6 @@ BOOLEAN CheckDefinition()
 BOOLEAN CheckLabel(char **pText)
 {
     BOOLEAN fFound = FALSE;
-    // A line without a colon has no label to find.
-    if (strchr(*pText, ':') == nullptr) {
-        return FALSE;
-    }
     for (;;) {
         char *p = *pText;
         IDENTIFIER szName;

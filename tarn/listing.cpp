@@ -20,7 +20,7 @@ _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
 
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
-constexpr size_t FILE_BUFFER_SIZE = 65536;  // listing stream buffer
+constexpr size_t FILE_BUFFER_SIZE = 262144;  // listing stream buffer: 9 writes for a 2.3 MB listing
 constexpr int  MAP_LINE_WORDS   = 0100;    // words on one line of the map
 constexpr int  MAP_PAGES        = 32;      // memory pages in a field
 constexpr int  REFS_PER_LINE    = 8;       // references on a continuation line
@@ -42,8 +42,11 @@ BOOLEAN OpenListing(const char *pName)
         return FALSE;
     }
     // The listing is several times the size of the source: a large buffer
-    // saves most of its system calls.
-    setvbuf(pListFile, nullptr, _IOFBF, FILE_BUFFER_SIZE);
+    // saves most of its system calls. The buffer is given, since the
+    // library sizes one of its own by the disk's block (4096 bytes),
+    // whatever size is asked for.
+    static char achListBuffer[FILE_BUFFER_SIZE];
+    setvbuf(pListFile, achListBuffer, _IOFBF, sizeof achListBuffer);
     return TRUE;
 }
 
@@ -512,7 +515,8 @@ void ListSymbols()
         }
         // The first line holds 7 references, each continuation line 8.
         unsigned nCount = 0;
-        for (const _CREF *pRef = pSym->pFirstRef; pRef != nullptr; pRef = pRef->pNext) {
+        const _CREF *pEnd = EndOfReferences(pSym);
+        for (const _CREF *pRef = pSym->pFirstRef; pRef != pEnd; pRef++) {
             nCount++;
             if (nCount % REFS_PER_LINE == 0) {
                 RowChar(&row, '\n');

@@ -19,6 +19,7 @@ STRING   szSourcePath;
 FILE    *pSourceFile;
 STRING   szSourceText;
 uint32_t nSourceLine;
+uint8_t  nLineMarks;
 
 // ---- Paths ---------------------------------------------------------------
 
@@ -234,13 +235,46 @@ static bool SourceAvailable(FILE *pFile)
     return source.nLength > 0;
 }
 
+// What the reader notes of each byte: the MARK_ bits, and BYTE_STOP for
+// the bytes that end a run of plain text (CR and Ctrl-Z).
+constexpr uint8_t BYTE_STOP = 0200;
+
+struct BYTE_MARKS {
+    uint8_t ab[256];
+};
+
+constexpr BYTE_MARKS MakeByteMarks()
+{
+    BYTE_MARKS marks{};
+    marks.ab[static_cast<unsigned char>('\r')] = BYTE_STOP;
+    marks.ab[static_cast<unsigned char>(CH_CTRL_Z)] = BYTE_STOP;
+    marks.ab[static_cast<unsigned char>(CH_FORM_FEED)] = MARK_FORM_FEED;
+    marks.ab[static_cast<unsigned char>('=')] = MARK_EQUALS;
+    marks.ab[static_cast<unsigned char>(':')] = MARK_COLON;
+    return marks;
+}
+
+static constexpr BYTE_MARKS byteMarks = MakeByteMarks();
+
+// The marks of nLength bytes, in one pass and without a branch per byte.
+static uint8_t MarksOf(const char *p, size_t nLength)
+{
+    uint8_t nMarks = 0;
+    for (size_t i = 0; i < nLength; i++) {
+        nMarks = static_cast<uint8_t>(nMarks | byteMarks.ab[static_cast<unsigned char>(p[i])]);
+    }
+    return nMarks;
+}
+
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 {
     *pfCut = FALSE;
     size_t nStored = 0;
     size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
+    uint8_t nMarks = 0;
     while (nStored < nLimit && SourceAvailable(pFile)) {
-        // Copy the run of plain characters, then look at what stopped it.
+        // One look at each byte up to the line end: a plain run is copied
+        // as it is; a CR or Ctrl-Z in it is handled below.
         const char *p = source.ab + source.nPos;
         size_t nRun = source.nLength - source.nPos;
         if (nRun > nLimit - nStored) {
@@ -248,26 +282,27 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
         }
         const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
         size_t nScan = (pEnd != nullptr) ? static_cast<size_t>(pEnd - p) + 1 : nRun;
-        const char *pStop = static_cast<const char *>(memchr(p, '\r', nScan));
-        const char *pCtrlZ = static_cast<const char *>(memchr(p, CH_CTRL_Z, nScan));
-        if (pCtrlZ != nullptr && (pStop == nullptr || pCtrlZ < pStop)) {
-            pStop = pCtrlZ;
-        }
-        if (pStop == nullptr) {
+        uint8_t nRunMarks = MarksOf(p, nScan);
+        if ((nRunMarks & BYTE_STOP) == 0) {
             // Plain text, up to and including a line end if there is one.
             memcpy(pLine + nStored, p, nScan);
             nStored += nScan;
             source.nPos += nScan;
+            nMarks = static_cast<uint8_t>(nMarks | nRunMarks);
             if (pEnd != nullptr) {
                 break;
             }
             continue;               // the block or the room is used up
         }
-        size_t i = static_cast<size_t>(pStop - p);
+        size_t i = 0;
+        while ((byteMarks.ab[static_cast<unsigned char>(p[i])] & BYTE_STOP) == 0) {
+            i++;
+        }
         memcpy(pLine + nStored, p, i);
         nStored += i;
         source.nPos += i;
-        char ch = *pStop;
+        nMarks = static_cast<uint8_t>(nMarks | MarksOf(p, i));
+        char ch = p[i];
         if (ch == CH_CTRL_Z) {
             break;                  // left in place: every later read ends here too
         }
@@ -305,6 +340,7 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
             *pfCut = TRUE;
         }
     }
+    nLineMarks = nMarks;
     return (nStored > 0) ? TRUE : FALSE;
 }
 
@@ -323,15 +359,15 @@ BOOLEAN NextSourceLine()
 
 BOOLEAN CheckFormFeed()
 {
-    if (strchr(szSourceText, CH_FORM_FEED) == nullptr) {
-        return FALSE;
-    }
+    BOOLEAN fFound = FALSE;
     char *pOut = szSourceText;
     for (const char *p = szSourceText; *p != '\0'; p++) {
         if (*p != CH_FORM_FEED) {
             *pOut++ = *p;
+        } else {
+            fFound = TRUE;
         }
     }
     *pOut = '\0';
-    return TRUE;
+    return fFound;
 }

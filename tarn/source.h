@@ -12,6 +12,13 @@ extern STRING   szSourcePath;      // the source as the file system finds it (na
 extern FILE    *pSourceFile;       // the open source
 extern STRING   szSourceText;      // current line, with its line end
 extern uint32_t nSourceLine;       // number of the current line
+extern uint8_t  nLineMarks;        // MARK_ bits of the line last read
+
+// The characters that decide how a line is taken apart, noted while the
+// line is read so that a line without them is not searched for them again.
+constexpr uint8_t MARK_FORM_FEED = 001;   // the line asks for a new page
+constexpr uint8_t MARK_EQUALS    = 002;   // it may be a definition
+constexpr uint8_t MARK_COLON     = 004;   // it may hold labels
 
 // ---- Code -------------------------------------------------------------
 
@@ -39,6 +46,7 @@ void ResetSourceReader();
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut);
 // One line, its first nMax-1 characters kept and the rest dropped (*pfCut
 // then true); CR LF is one line end, Ctrl-Z ends the file.
+// Sets nLineMarks for the characters stored.
 BOOLEAN NextSourceLine();
 // Reads the next line into szSourceText and counts it, 'X' when it was cut;
 // false at the end.

@@ -2,6 +2,7 @@
 // predefined instruction sets and the CPU they belong to.
 #include "symbols.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -162,12 +163,30 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
     pSym->Value = 0;
     pSym->pFirstRef = nullptr;
     pSym->pLastRef = nullptr;
+    pSym->nRefSpace = 0;
     pSym->pHandler = nullptr;
     Symbols[nSlot] = pSym;
     return pSym;
 }
 
 // ---- Cross-references ----------------------------------------------------
+
+// Makes room for more references than the nRefs the block holds. The
+// block doubles, so the copies come to about one per reference in all.
+static void GrowReferences(_SYMBOL *pSym, size_t nRefs)
+{
+    size_t nSpace = (nRefs == 0) ? FIRST_REF_SPACE : 2 * nRefs;
+    if (nSpace > UINT32_MAX || nSpace > SIZE_MAX / sizeof(_CREF)) {
+        OutOfMemory();
+    }
+    _CREF *pBlock = static_cast<_CREF *>(realloc(pSym->pFirstRef, nSpace * sizeof(_CREF)));
+    if (pBlock == nullptr) {
+        OutOfMemory();
+    }
+    pSym->pFirstRef = pBlock;
+    pSym->pLastRef = (nRefs == 0) ? nullptr : pBlock + (nRefs - 1);
+    pSym->nRefSpace = static_cast<uint32_t>(nSpace);
+}
 
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
 {
@@ -178,19 +197,19 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
     if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine) {
         return;
     }
-    _CREF *pRef = static_cast<_CREF *>(malloc(sizeof(_CREF)));
-    if (pRef == nullptr) {
-        OutOfMemory();
+    size_t nRefs = (pSym->pLastRef == nullptr) ? 0 : static_cast<size_t>(pSym->pLastRef - pSym->pFirstRef) + 1;
+    if (nRefs >= pSym->nRefSpace) {
+        GrowReferences(pSym, nRefs);
     }
+    _CREF *pRef = pSym->pFirstRef + nRefs;
     pRef->nLine = nSourceLine;
     pRef->fDefinition = fDefinition ? TRUE : FALSE;
-    pRef->pNext = nullptr;
-    if (pSym->pLastRef != nullptr) {
-        pSym->pLastRef->pNext = pRef;
-    } else {
-        pSym->pFirstRef = pRef;
-    }
     pSym->pLastRef = pRef;
+}
+
+const _CREF *EndOfReferences(const _SYMBOL *pSym)
+{
+    return (pSym->pLastRef == nullptr) ? nullptr : pSym->pLastRef + 1;
 }
 
 // ---- Definitions ------------------------------------------------------------

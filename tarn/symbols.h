@@ -32,18 +32,22 @@ struct PSEUDO_OP {                       // a directive and its handler
 constexpr uint16_t CPU_IM6100 = 6100;
 constexpr uint16_t CPU_HM6120 = 6120;
 
+constexpr uint32_t FIRST_REF_SPACE = 4;  // references a symbol's block holds at first
+
+// A symbol's references lie in one heap block of its own, in line order:
+// the report reads them in the order they lie in memory.
 struct _CREF {
     uint32_t nLine;          // source line of the reference
     int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
-    _CREF   *pNext;          // next reference of the same symbol
 };
 
 struct _SYMBOL {
     char          *Name;       // heap copy of the name
     SYMBOL_TYPE    Type;
     int32_t        Value;      // meaning depends on Type
-    _CREF         *pFirstRef;
-    _CREF         *pLastRef;
+    _CREF         *pFirstRef;  // the block of references, null before the first
+    _CREF         *pLastRef;   // the latest reference in it
+    uint32_t       nRefSpace;  // references the block has room for
     PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
 };
 
@@ -58,6 +62,8 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
 // Finds a name, entering it as undefined when fEnter; null if absent otherwise.
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
 // Pass 2: records that the current source line mentions the symbol.
+const _CREF *EndOfReferences(const _SYMBOL *pSym);
+// One past the symbol's last reference; null when it has none.
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
 // Pass 1: an undefined name takes the kind and value, any other becomes
 // multiply defined; pass 2: 'S' unless the name has that kind.

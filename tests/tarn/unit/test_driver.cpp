@@ -92,8 +92,9 @@ TEST(FileNames, DefaultFileRefusesWhatDoesNotFit)
 
 // ---- Source lines ----------------------------------------------------------
 
-// Every line of a text; each line that was cut is marked with a trailing "<cut>".
-static std::vector<std::string> ReadAll(const std::string &content)
+// Every line of a text, each line that was cut marked with a trailing
+// "<cut>", and beside it the marks noted for each line.
+static std::vector<std::string> ReadAll(const std::string &content, std::vector<int> *pMarks = nullptr)
 {
     FILE *f = tmpfile();
     fwrite(content.data(), 1, content.size(), f);
@@ -104,6 +105,7 @@ static std::vector<std::string> ReadAll(const std::string &content)
     BOOLEAN fCut = FALSE;
     while (ReadSourceLine(f, line, STRING_SIZE, &fCut)) {
         lines.emplace_back(std::string(line) + (fCut ? "<cut>" : ""));
+        if (pMarks != nullptr) pMarks->push_back(nLineMarks);
     }
     fclose(f);
     return lines;
@@ -158,6 +160,35 @@ TEST(SourceLines, ALongLineIsOneLineCutAt255)
     EXPECT_EQ(lines[0], std::string(255, 'a') + "<cut>");
     EXPECT_EQ(lines[1], std::string(255, 'b') + "<cut>");    // its tail crosses the block end
     EXPECT_EQ(lines[2], "c\n");
+}
+
+// The marks say which of form feed, "=" and ":" each line holds, whichever
+// way the line was cut: at a CR, in pieces of 255, across the reader's blocks.
+TEST(SourceLines, MarksNoteTheDecidingCharacters)
+{
+    constexpr int FF = MARK_FORM_FEED, EQ = MARK_EQUALS, CO = MARK_COLON;
+    std::vector<int> marks;
+    ReadAll("A\n\fB\nX=1\nL: M: TAD\n\f= :\n", &marks);
+    EXPECT_EQ(marks, (std::vector<int>{0, FF, EQ, CO, FF | EQ | CO}));
+
+    marks.clear();   // a lone CR takes the careful path; Ctrl-Z ends after the mark
+    ReadAll("A=\rB:\r\nC\nD:\x1a" "E=\n", &marks);
+    EXPECT_EQ(marks, (std::vector<int>{EQ | CO, 0, CO}));
+
+    marks.clear();   // a cut line has the marks of the part kept
+    ReadAll(std::string(200, 'x') + "=" + std::string(100, 'x') + ":\n", &marks);
+    EXPECT_EQ(marks, (std::vector<int>{EQ}));
+
+    marks.clear();   // a line across two blocks: the marks of both parts
+    std::string big;
+    for (int i = 0; i < 655; i++) big += std::string(98, 'x') + "\r\n";
+    big += std::string(30, 'y') + "=yyyy:\r\nz\n";
+    ASSERT_EQ(big.find(":"), 65535u);
+    ReadAll(big, &marks);
+    ASSERT_EQ(marks.size(), 657u);
+    EXPECT_EQ(marks[654], 0);
+    EXPECT_EQ(marks[655], EQ | CO);
+    EXPECT_EQ(marks[656], 0);
 }
 
 // ---- Statements ------------------------------------------------------------

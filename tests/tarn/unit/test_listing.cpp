@@ -333,12 +333,14 @@ _SYMBOL *MakeSymbol(const char *name, SYMBOL_TYPE type, int32_t value, std::vect
     p->Name = strdup(name);
     p->Type = type;
     p->Value = value;
+    if (!refs.empty()) {
+        p->pFirstRef = new _CREF[refs.size()];
+        p->nRefSpace = static_cast<uint32_t>(refs.size());
+    }
     for (int r : refs) {
-        _CREF *c = new _CREF();
+        _CREF *c = (p->pLastRef == nullptr) ? p->pFirstRef : p->pLastRef + 1;
         c->nLine = static_cast<uint32_t>(r < 0 ? -r : r);
         c->fDefinition = r < 0 ? TRUE : FALSE;
-        if (p->pLastRef) p->pLastRef->pNext = c;
-        else p->pFirstRef = c;
         p->pLastRef = c;
     }
     return p;

@@ -2,6 +2,12 @@
 // cross-references, the sort, the predefined sets and the CPU directives.
 #include "fixture.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,10 +52,10 @@ std::map<SYMBOL_TYPE, int> KindCounts()
     return counts;
 }
 
-std::vector<std::pair<uint16_t, bool>> RefsOf(const _SYMBOL *pSym)
+std::vector<std::pair<uint32_t, bool>> RefsOf(const _SYMBOL *pSym)
 {
-    std::vector<std::pair<uint16_t, bool>> out;
-    for (const _CREF *p = pSym->pFirstRef; p != nullptr; p = p->pNext) {
+    std::vector<std::pair<uint32_t, bool>> out;
+    for (const _CREF *p = pSym->pFirstRef; p != EndOfReferences(pSym); p++) {
         out.emplace_back(p->nLine, p->fDefinition != 0);
     }
     return out;
@@ -146,12 +152,74 @@ TEST_F(SymbolTable, ReferencesOnePerLineFirstMentionDecides)
     nSourceLine = 13;
     AddReference(pSym, FALSE);
 
-    using R = std::vector<std::pair<uint16_t, bool>>;
+    using R = std::vector<std::pair<uint32_t, bool>>;
     EXPECT_EQ(RefsOf(pSym), (R{{10, true}, {12, false}, {13, false}}));
     ASSERT_NE(pSym->pLastRef, nullptr);
-    EXPECT_EQ(pSym->pLastRef->nLine, 13);
-    EXPECT_EQ(pSym->pLastRef->pNext, nullptr);
+    EXPECT_EQ(pSym->pLastRef->nLine, 13u);
+    EXPECT_EQ(EndOfReferences(pSym), pSym->pLastRef + 1);
 }
+
+// The block of references grows while the lines come in: every reference
+// stays, in line order, across each growth, and the references of two
+// symbols growing side by side stay apart.
+TEST_F(SymbolTable, ReferencesKeepTheirOrderAcrossGrowth)
+{
+    _SYMBOL *pA = LookupSymbol("A", TRUE);
+    _SYMBOL *pB = LookupSymbol("B", TRUE);
+    EXPECT_EQ(EndOfReferences(pA), nullptr);
+    std::vector<std::pair<uint32_t, bool>> wantA, wantB;
+    const uint32_t nLines = 5 * FIRST_REF_SPACE * FIRST_REF_SPACE * FIRST_REF_SPACE + 3;
+    for (uint32_t nLine = 1; nLine <= nLines; nLine++) {
+        nSourceLine = static_cast<decltype(nSourceLine)>(nLine);
+        bool fDef = nLine % 7 == 1;
+        AddReference(pA, fDef ? TRUE : FALSE);
+        wantA.emplace_back(nLine, fDef);
+        if (nLine % 3 == 0) {
+            AddReference(pB, FALSE);
+            AddReference(pB, TRUE);     // the same line: dropped
+            wantB.emplace_back(nLine, false);
+        }
+        // Room is never short of what is held, and never asked for ahead.
+        size_t nHeld = static_cast<size_t>(EndOfReferences(pA) - pA->pFirstRef);
+        ASSERT_EQ(nHeld, nLine);
+        ASSERT_GE(pA->nRefSpace, nHeld);
+        ASSERT_LE(pA->nRefSpace, 2 * nHeld + FIRST_REF_SPACE);
+    }
+    EXPECT_EQ(RefsOf(pA), wantA);
+    EXPECT_EQ(RefsOf(pB), wantB);
+    EXPECT_EQ(pA->pLastRef->nLine, nLines);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+// Address space limited to a little more than the process holds: the
+// block's growth fails sooner or later and must end the run with the
+// message. (The sanitizers' allocator reserves far more than the limit.)
+TEST_F(SymbolTableDeathTest, ReferencesOutOfMemoryEndTheRun)
+{
+    _SYMBOL *pSym = LookupSymbol("X", TRUE);
+    auto Exhaust = [pSym]() {
+        unsigned long nPages = 0;
+        FILE *pStat = fopen("/proc/self/statm", "r");
+        if (pStat == nullptr || fscanf(pStat, "%lu", &nPages) != 1) {
+            exit(2);
+        }
+        fclose(pStat);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(nPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            exit(2);
+        }
+        for (uint32_t n = 0; n < UINT32_MAX; n++) {
+            nSourceLine = static_cast<decltype(nSourceLine)>(n % 2 + 1);
+            AddReference(pSym, FALSE);
+        }
+        exit(3);
+    };
+    EXPECT_EXIT(Exhaust(), ::testing::ExitedWithCode(1),
+                "^TARN - Unable to allocate memory\\.  Assembly aborted\\.\n$");
+}
+#endif
 
 TEST_F(SymbolTable, PassOneRecordsNoReferences)
 {
@@ -174,7 +242,7 @@ TEST_F(SymbolTable, NameUsedTwiceInAStatementGetsOneEntry)
     EXPECT_TRUE(EvaluateExpression(&p, &w));
     EXPECT_EQ(w, 01006);
 
-    using R = std::vector<std::pair<uint16_t, bool>>;
+    using R = std::vector<std::pair<uint32_t, bool>>;
     EXPECT_EQ(RefsOf(pA), (R{{5, false}}));
     EXPECT_EQ(RefsOf(pTAD), (R{{5, false}}));
 }
