@@ -2,6 +2,7 @@
 // passes and their resets, and the classification of each source line.
 #include "driver.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "expressions.h"
@@ -16,6 +17,38 @@
 STRING szSourceName;
 STRING szListFile;
 STRING szBinaryFile;
+BOOLEAN fErrorLines;
+
+// --help: what every argument and option means.
+static const char *const aszHelp[] = {
+    "Usage: tarn [-e] [-l listfile] [-b binaryfile] sourcefile\n",
+    "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
+    "binary loader tape image.\n",
+    "\n",
+    "  sourcefile     the program; \".trn\" is added when the name has no extension\n",
+    "  -l listfile    the listing; default: the source's name with \".lst\"\n",
+    "  -b binaryfile  the tape image; default: the source's name with \".bin\"\n",
+    "                 (parts missing from either name come from the source's)\n",
+    "  -e             after each listing line with error letters, one line per\n",
+    "                 letter on standard error: SOURCE:LINE: error X: TEXT\n",
+    "  --help         show this text and exit\n",
+    "  --version      show the version and exit\n",
+    "\n",
+    "Exit status: 0 when the assembly has no errors, 1 when it has errors or\n",
+    "cannot be done.\n",
+};
+
+// Text asked for on standard output; the status says whether it got there.
+[[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t nLines)
+{
+    for (size_t i = 0; i < nLines; i++) {
+        fputs(apszLines[i], stdout);
+    }
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        FatalError("%s - error writing standard output\n", szProgramName);
+    }
+    exit(0);
+}
 
 // ---- Command line and file names -----------------------------------------
 
@@ -34,6 +67,7 @@ BOOLEAN ParseOptions(int argc, char *argv[])
     szBinaryFile[0] = '\0';
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
+    fErrorLines = FALSE;
 
     for (int i = 1; i < argc; i++) {
         const char *pArg = argv[i];
@@ -43,6 +77,15 @@ BOOLEAN ParseOptions(int argc, char *argv[])
                 return FALSE;
             }
             CopyName(pTarget, argv[++i], "write");
+        } else if (strcmp(pArg, "-e") == 0) {
+            fErrorLines = TRUE;
+        } else if (strcmp(pArg, "--help") == 0) {
+            PrintAndExit(aszHelp, sizeof aszHelp / sizeof aszHelp[0]);
+        } else if (strcmp(pArg, "--version") == 0) {
+            char szVersion[32];
+            snprintf(szVersion, sizeof szVersion, "tarn %d.%02d\n", VERSION_MAJOR, VERSION_MINOR);
+            const char *const apszVersion[] = {szVersion};
+            PrintAndExit(apszVersion, 1);
         } else if (pArg[0] == '-') {
             return FALSE;
         } else {
@@ -203,7 +246,7 @@ BOOLEAN CheckDefinition()
     WORD nValue = 0;
     BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
     if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
-        Flag('X');
+        FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
@@ -243,7 +286,7 @@ BOOLEAN CheckPseudoOp(char **pText)
 
     IDENTIFIER szName;
     if (!ScanName(pText, szName, IDENTIFIER_SIZE)) {
-        Flag('Z');
+        FlagText(ET_NO_DIRECTIVE_NAME);
         List(nullptr, nullptr, nullptr, TRUE);
         return TRUE;
     }
@@ -255,7 +298,7 @@ BOOLEAN CheckPseudoOp(char **pText)
         pSym->pHandler(*pText);
         return TRUE;
     }
-    Flag('Z');
+    FlagText(ET_UNKNOWN_DIRECTIVE, szKey);
     AddReference(pSym, TRUE);
     List(nullptr, nullptr, nullptr, TRUE);
     return TRUE;
@@ -267,13 +310,16 @@ int RunTarn(int argc, char *argv[])
 {
     OpenStandardFiles();
     if (!ParseOptions(argc, argv)) {
-        fprintf(stderr, "Usage: %s [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
+        fprintf(stderr, "Usage: %s [-e] [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
         return 1;
     }
     fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
 
     ResetRun();
     OpenFiles();
+    if (fErrorLines) {
+        EnableErrorLines(szSourceName);
+    }
 
     SetPass(1);
     Assemble();

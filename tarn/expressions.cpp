@@ -2,8 +2,11 @@
 // evaluation, and the encoding of every instruction class into a word.
 #include "expressions.h"
 
+#include <cstring>
+
 #include "location.h"
 #include "messages.h"
+#include "source.h"
 #include "symbols.h"
 
 constexpr WORD INDIRECT_BIT     = 00400;   // "@": through the addressed word
@@ -13,6 +16,28 @@ constexpr WORD MAX_PIE_DEVICE   = 31;      // IM6101 device numbers 1-31
 constexpr WORD MAX_PIO_PORT     = 3;       // IM6103 ports 1-3
 constexpr WORD FIELD_SHIFT      = 010;     // field number goes into bits 3-5
 constexpr WORD DEVICE_SHIFT     = 020;     // device number goes into bits 4-8
+
+constexpr size_t QUOTED_SIZE = 32;         // a name or operand quoted in an error text
+
+// Where the operand of the memory reference being encoded begins, and
+// where the name being evaluated begins: the texts of U read them to see
+// a PAL habit (TAD I X, TAG,).
+static const char *pAddressStart;
+static const char *pNameStart;
+
+// The text from pStart to pEnd, trailing blanks dropped, cut to fit.
+static void CopyText(const char *pStart, const char *pEnd, char *pOut, size_t nMax)
+{
+    while (pEnd > pStart && IsWhite(pEnd[-1])) {
+        pEnd--;
+    }
+    size_t nLength = static_cast<size_t>(pEnd - pStart);
+    if (nLength >= nMax) {
+        nLength = nMax - 1;
+    }
+    memcpy(pOut, pStart, nLength);
+    pOut[nLength] = '\0';
+}
 
 static unsigned char CharAt(char **pText)
 {
@@ -63,6 +88,7 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
 BOOLEAN ScanNumber(char **pText, WORD *pValue)
 {
     SpanWhite(pText);
+    const char *pStart = *pText;
     WORD nDecimal = 0;
     WORD nOctal = 0;
     bool fDecimal = false;
@@ -87,7 +113,9 @@ BOOLEAN ScanNumber(char **pText, WORD *pValue)
     char chSuffix = ToUpper(**pText);
     if (chSuffix == 'B') {
         if (fDecimal) {
-            Flag('N');          // the cursor stays on the B
+            char szNumber[QUOTED_SIZE];
+            CopyText(pStart, *pText + 1, szNumber, sizeof szNumber);
+            FlagText(ET_OCTAL_DIGIT, szNumber);     // the cursor stays on the B
             return FALSE;
         }
         *pValue = nOctal;
@@ -166,12 +194,22 @@ BOOLEAN EvaluateOperand(char **pText, WORD *pValue)
         }
     } else if (IsNameStart(chFirst)) {
         IDENTIFIER szName;
+        pNameStart = *pText;
         ScanName(pText, szName, IDENTIFIER_SIZE);
         if (!EvaluateSymbol(pText, szName, pValue)) {
             return FALSE;
         }
     } else {
-        Flag('X');
+        char szChar[2] = {static_cast<char>(chFirst), '\0'};
+        if (IsEndOfStatement(static_cast<char>(chFirst))) {
+            FlagText(ET_MISSING_OPERAND);
+        } else if (chFirst == '(') {
+            FlagText(ET_UNEXPECTED_PAL_LITERAL, szChar);
+        } else if (chFirst == '/') {
+            FlagText(ET_UNEXPECTED_PAL_COMMENT, szChar);
+        } else {
+            FlagText(ET_UNEXPECTED, szChar);
+        }
         return FALSE;
     }
 
@@ -186,14 +224,27 @@ BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
     _SYMBOL *pSym = LookupSymbol(pName, TRUE);
     AddReference(pSym, FALSE);
     switch (pSym->Type) {
-    case SYMBOL_UNDEFINED:
-        Flag('U');
+    case SYMBOL_UNDEFINED: {
+        // Two PAL habits end here: its indirect "TAD I X", and its label
+        // "TAG," at the start of a statement.
+        const char *pLine = szSourceText;
+        while (IsWhite(*pLine)) {
+            pLine++;
+        }
+        if (strcmp(pName, "I") == 0 && pNameStart == pAddressStart) {
+            FlagText(ET_UNDEFINED_PAL_I, pName);
+        } else if (**pText == ',' && pNameStart == pLine) {
+            FlagText(ET_UNDEFINED_PAL_TAG, pName);
+        } else {
+            FlagText(ET_UNDEFINED, pName);
+        }
         *pValue = 0;
         return FALSE;
+    }
     case SYMBOL_LABEL:
         // A label of another field still gives its address within the field.
         if (static_cast<WORD>((pSym->Value >> 12) & 7) != nField) {
-            Flag('F');
+            FlagText(ET_OTHER_FIELD, pName, nullptr, static_cast<uint32_t>((pSym->Value >> 12) & 7), nField);
         }
         *pValue = static_cast<WORD>(pSym->Value & WORD_MASK);
         return TRUE;
@@ -201,7 +252,7 @@ BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
         *pValue = static_cast<WORD>(pSym->Value);
         return TRUE;
     case SYMBOL_MULTIPLE:
-        Flag('M');
+        FlagText(ET_MULTIPLE, pName);
         *pValue = 0;
         return FALSE;
     default:
@@ -217,7 +268,7 @@ BOOLEAN EvaluateLiteral(char **pText, WORD *pValue)
     *pValue = 0;
     WORD nValue = 0;
     if (!EvaluateExpression(pText, &nValue) || **pText != ']') {
-        Flag('X');
+        FlagText(ET_LITERAL);
         return FALSE;
     }
     (*pText)++;
@@ -228,7 +279,7 @@ BOOLEAN EvaluateString(char **pText, WORD *pValue)
 {
     (*pText)++;
     if (**pText == '\0') {
-        Flag('X');
+        FlagText(ET_CHARACTER);
         *pValue = 0;
         return FALSE;
     }
@@ -237,7 +288,7 @@ BOOLEAN EvaluateString(char **pText, WORD *pValue)
     *pValue = CharAt(pText);
     (*pText)++;
     if (**pText != '"') {
-        Flag('X');              // the value keeps the character
+        FlagText(ET_CHARACTER);     // the value keeps the character
         return FALSE;
     }
     (*pText)++;
@@ -263,7 +314,7 @@ BOOLEAN EvaluateOpcode(char **pText, _SYMBOL *pOP, WORD *pValue)
     case SYMBOL_FIELD:
         return EvaluateCXF(pText, pOP, pValue);
     default:
-        Flag('S');              // not an instruction: no value
+        FlagText(ET_NOT_A_VALUE, pOP->Name);     // not an instruction: no value
         *pValue = 0;
         return FALSE;
     }
@@ -276,8 +327,13 @@ BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
         *pValue |= INDIRECT_BIT;
         (*pText)++;
     }
+    SpanWhite(pText);
+    const char *pStart = *pText;
+    pAddressStart = pStart;
     WORD nAddress = 0;
-    if (!EvaluateExpression(pText, &nAddress)) {
+    BOOLEAN fAddress = EvaluateExpression(pText, &nAddress);
+    pAddressStart = nullptr;
+    if (!fAddress) {
         return FALSE;
     }
     if ((nAddress & PAGE_MASK) == 0) {
@@ -287,7 +343,10 @@ BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
         *pValue |= static_cast<WORD>(CURRENT_PAGE_BIT | (nAddress & OFFSET_MASK));
     } else {
         // No automatic link: a far address needs JMP @[address].
-        Flag('W');
+        char szOperand[QUOTED_SIZE];
+        CopyText(pStart, *pText, szOperand, sizeof szOperand);
+        FlagText(ET_OFF_PAGE, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
+                 static_cast<uint32_t>(nField) * FIELD_SIZE + (nPC & PAGE_MASK));
         return FALSE;
     }
     return TRUE;
@@ -317,13 +376,13 @@ BOOLEAN EvaluateOPR(char **pText, _SYMBOL *pOPR, WORD *pValue)
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, FALSE);
         if (pSym->Type != SYMBOL_OPR) {
-            Flag('O');
+            FlagText(ET_NOT_OPERATE, szName, pOPR->Name);
             return FALSE;
         }
         WORD nNext = static_cast<WORD>(pSym->Value);
         // CLA's bit clears the accumulator in every group.
         if (*pValue != CLA_WORD && nNext != CLA_WORD && OPRGroup(*pValue) != OPRGroup(nNext)) {
-            Flag('O');          // mixed groups: still combined
+            FlagText(ET_MIXED_GROUPS, szName, pOPR->Name);     // still combined
         }
         *pValue |= nNext;
     }
@@ -338,7 +397,10 @@ BOOLEAN EvaluateCXF(char **pText, _SYMBOL *pCXF, WORD *pValue)
         return FALSE;
     }
     if (nNumber > MAX_FIELD) {
-        Flag('A');
+        // PAL writes the field in the bits it takes in the instruction.
+        bool fPalField = (nNumber & (FIELD_SHIFT - 1)) == 0 && nNumber / FIELD_SHIFT <= MAX_FIELD;
+        FlagText(fPalField ? ET_FIELD_OPERAND_PAL : ET_FIELD_OPERAND, pCXF->Name, nullptr, nNumber,
+                 nNumber / FIELD_SHIFT);
         *pValue = 0;
         return FALSE;
     }
@@ -355,7 +417,7 @@ BOOLEAN EvaluateEIO(char **pText, _SYMBOL *pEIO, WORD *pValue)
     }
     WORD nMax = (pEIO->Type == SYMBOL_PIO) ? MAX_PIO_PORT : MAX_PIE_DEVICE;
     if (nNumber == 0 || nNumber > nMax) {
-        Flag('A');
+        FlagText(ET_DEVICE_RANGE, pEIO->Name, nullptr, nNumber, nMax);
         *pValue = 0;
         return FALSE;
     }

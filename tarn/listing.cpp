@@ -19,6 +19,11 @@ uint8_t  abBitMap[BITMAP_BYTES];
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
 
+// With -e every flagged row is followed on the console by one line per
+// letter, in the form editors and make read: SOURCE:LINE: error X: TEXT.
+static bool fErrorLines = false;
+static STRING szErrorSource;
+
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
 constexpr size_t FILE_BUFFER_SIZE = 262144;  // listing stream buffer: 9 writes for a 2.3 MB listing
 constexpr int  MAP_LINE_WORDS   = 0100;    // words on one line of the map
@@ -76,6 +81,8 @@ void CloseListing()
 
 void ResetListing()
 {
+    fErrorLines = false;
+    szErrorSource[0] = '\0';
     szProgramTitle[0] = '\0';
     nListPages = 0;
     nLinesThisPage = 0;
@@ -302,6 +309,20 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     WriteRow(hList, &row);
 }
 
+void EnableErrorLines(const char *pSourceName)
+{
+    fErrorLines = true;
+    snprintf(szErrorSource, sizeof szErrorSource, "%s", pSourceName);
+}
+
+static void ListErrorLines()
+{
+    for (int i = 0; i < CountRaised(); i++) {
+        fprintf(stderr, "%s:%u: error %c: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine),
+                RaisedLetter(i), RaisedText(i));
+    }
+}
+
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
@@ -315,6 +336,9 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     ListLine(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
         ListLine(stderr, pField, pAddress, pCode, fSource);
+        if (fErrorLines) {
+            ListErrorLines();
+        }
     }
     ClearErrorFlags();
 }

@@ -39,6 +39,8 @@ void ResetListingPass();
 // Per-pass reset: the first line listed opens a page.
 void AskNewPage();
 // A new page before the next listing line.
+void EnableErrorLines(const char *pSourceName);
+// Each flagged row is followed on the console by a line per error letter.
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Pass 2: writes one listing line (echoed to the console when flagged).
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);

@@ -18,6 +18,12 @@ constexpr WORD LAST_PAGE         = 07600;   // the page that holds it
 constexpr WORD JMP_IN_PAGE       = 05200;   // JMP, current-page bit set
 constexpr WORD JMP_INDIRECT_7776 = 05776;   // JMP @7776
 
+// Field and address as one number, as the listing shows them.
+static uint32_t FullAddress(WORD nAddress)
+{
+    return static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress;
+}
+
 void ResetLocation()
 {
     nPC = START_PC;
@@ -28,7 +34,7 @@ void ResetLocation()
 BOOLEAN SetPC(WORD nNew)
 {
     if (nNew > WORD_MASK) {
-        Flag('A');
+        FlagText(ET_LOCATION_RANGE, nullptr, nullptr, nNew);
         return FALSE;
     }
     // The page of a counter that has run past 07777 is no page of the
@@ -58,14 +64,15 @@ BOOLEAN CarryEmptyPool()
 void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
 {
     if (CarryEmptyPool()) {
-        Flag('P');          // the word still goes out, over a literal's address
+        // The word still goes out, over a literal's address.
+        FlagText(ET_CODE_IN_POOL, nullptr, nullptr, FullAddress(nPC));
     }
     // Code that has run past 07777 has no place in the field: each such
     // word is flagged 'A' and listed, but neither punched (the tape would
     // wrap it onto page 0 of the field) nor marked in the memory map.
     BOOLEAN fInField = (nPC <= WORD_MASK) ? TRUE : FALSE;
     if (!fInField) {
-        Flag('A');
+        FlagText(ET_PAST_FIELD, nullptr, nullptr, nPC, nField);
     }
     if (nPass == 2) {
         if (fList) {
@@ -93,7 +100,7 @@ void DumpLiterals()
         // A page left and entered again starts a new pool over the words
         // of its earlier one, which earlier code still points at.
         if (IsMarked(nField, nAddress)) {
-            Flag('P');
+            FlagText(ET_LITERAL_ON_USED, nullptr, nullptr, FullAddress(nAddress), nValue);
         }
         List(&nField, &nAddress, &nValue, FALSE);
         Punch(nAddress, nValue);
@@ -110,7 +117,7 @@ BOOLEAN EnterLiteral(WORD nValue, WORD *pAddress)
         }
     }
     if (nLiteralBase <= nPC + 1) {
-        Flag('P');
+        FlagText(ET_POOL_FULL, nullptr, nullptr, nValue, FullAddress(nLiteralBase));
         return FALSE;
     }
     nLiteralBase--;
@@ -126,11 +133,16 @@ WORD ReserveBlock(WORD nWords)
     // it, as it does for the next word of code.
     CarryEmptyPool();
     if (static_cast<uint32_t>(nPC) + nWords > nLiteralBase) {
-        Flag('P');
+        WORD nAsked = nWords;
         nWords = (nPC < nLiteralBase) ? static_cast<WORD>(nLiteralBase - nPC) : 0;
+        FlagText(ET_BLOCK_CUT, nullptr, nullptr, nAsked, nWords);
     }
-    for (WORD i = 0; i < nWords; i++) {
-        MarkBitMap(nField, static_cast<WORD>(nPC + i));
+    // Marked in pass 2 only, like every word: a block that pass 1 reserved
+    // at another place must not mark words that pass 2 never used.
+    if (nPass == 2) {
+        for (WORD i = 0; i < nWords; i++) {
+            MarkBitMap(nField, static_cast<WORD>(nPC + i));
+        }
     }
     return nWords;
 }

@@ -24,31 +24,120 @@ const ERROR_LETTER aErrorLetters[] = {
 };
 const int nErrorLetters = static_cast<int>(sizeof aErrorLetters / sizeof aErrorLetters[0]);
 
+// The explained errors. In a text, {s1} and {s2} stand for the two names,
+// {o1} and {o2} for the numbers as five octal digits, {w1} and {w2} as
+// four, {d1} and {d2} in decimal.
+struct ERROR_TEXT_ENTRY {
+    ERROR_TEXT  nText;
+    char        chLetter;
+    const char *pFormat;
+};
+
+static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
+    {ET_LOCATION_RANGE, 'A', "location {o1} is above 7777, the last word of a field"},
+    {ET_PAST_FIELD, 'A', "word at {o1} is past the end of field {d2}: it is listed, neither punched nor mapped"},
+    {ET_FIELD_RANGE, 'A', "field {w1} does not exist: fields are 0 to 7"},
+    {ET_FIELD_OPERAND, 'A', "{s1} takes a field number 0 to 7, not {w1}"},
+    {ET_FIELD_OPERAND_PAL, 'A', "{s1} takes a field number 0 to 7, not {w1} (PAL's field operand {w1} is written {d2} here)"},
+    {ET_DEVICE_RANGE, 'A', "{s1} takes a number 1 to {d2}, not {w1}"},
+    {ET_LABEL_MOVED, 'D', "label \"{s1}\" is at {o1} in pass 2 but was at {o2} in pass 1: define the names used above it before their use"},
+    {ET_VALUE_CHANGED, 'D', "\"{s1}\" is {w1} in pass 2 but was {w2} in pass 1: define the names it depends on above it"},
+    {ET_OTHER_FIELD, 'F', "label \"{s1}\" is in field {d1}, the current field is {d2}"},
+    {ET_MULTIPLE, 'M', "symbol \"{s1}\" is defined more than once"},
+    {ET_OCTAL_DIGIT, 'N', "\"{s1}\" is marked octal by its B but has an 8 or a 9"},
+    {ET_NOT_OPERATE, 'O', "\"{s1}\" is no operate instruction and cannot be combined with {s2}"},
+    {ET_MIXED_GROUPS, 'O', "{s1} belongs to another operate group than {s2}"},
+    {ET_CODE_IN_POOL, 'P', "the word at {o1} runs into the literal pool of its page"},
+    {ET_LITERAL_ON_USED, 'P', "literal {w2} is placed at {o1}, a word already used: its page was left and entered again"},
+    {ET_POOL_FULL, 'P', "no room for the literal {w1}: the literal pool has reached the code at {o2}"},
+    {ET_BLOCK_CUT, 'P', "the block of {w1} words is cut to {w2} where the literal pool begins"},
+    {ET_VECTOR_POOL, 'P', "the last page already holds literals, which the start vector overwrites"},
+    {ET_KIND_CHANGED, 'S', "\"{s1}\" cannot be defined here: it is {s2}"},
+    {ET_NOT_A_VALUE, 'S', "\"{s1}\" is a directive, not a value or an instruction"},
+    {ET_UNDEFINED, 'U', "undefined symbol \"{s1}\""},
+    {ET_UNDEFINED_PAL_I, 'U', "undefined symbol \"{s1}\" (PAL's indirect I is written @ here: TAD @X)"},
+    {ET_UNDEFINED_PAL_TAG, 'U', "undefined symbol \"{s1}\" (a PAL label {s1}, is written {s1}: here)"},
+    {ET_OFF_PAGE, 'W', "address {o1} is neither on page zero nor on the current page {o2}: use [{s1}] or @[{s1}]"},
+    {ET_LINE_TOO_LONG, 'X', "the line is longer than 255 characters: the rest of it is not assembled"},
+    {ET_MISSING_OPERAND, 'X', "an operand is missing"},
+    {ET_BAD_OPERAND, 'X', "the operand of {s1} is not understood from {s2}"},
+    {ET_NO_OPERAND, 'X', "{s1} takes no operand: {s2}"},
+    {ET_UNEXPECTED, 'X', "unexpected character \"{s1}\""},
+    {ET_UNEXPECTED_PAL_LITERAL, 'X', "unexpected character \"{s1}\" (PAL's literal (x) is written [x] here)"},
+    {ET_UNEXPECTED_PAL_COMMENT, 'X', "unexpected character \"{s1}\" (PAL's comment / is written ; here)"},
+    {ET_AFTER_STATEMENT, 'X', "unexpected {s1} after the statement"},
+    {ET_LITERAL, 'X', "a literal is an expression between [ and ]"},
+    {ET_CHARACTER, 'X', "a character constant is one character between double quotes"},
+    {ET_NO_STRING, 'X', "a string between two delimiters is missing"},
+    {ET_OPEN_STRING, 'X', "the string has no closing {s1}"},
+    {ET_LONG_STRING, 'X', "the string is too long"},
+    {ET_ESCAPE, 'X', "unknown escape \"\\{s1}\": the escapes are \\d \\h \\n \\r \\t"},
+    {ET_LONG_EXPANSION, 'X', "the string is too long once its escapes are expanded"},
+    {ET_NO_TITLE, 'X', ".TITLE needs a text"},
+    {ET_STACK_COMMA, 'X', ".STACK takes four words separated by commas; not understood from {s1}"},
+    {ET_NOWARN_LETTER, 'X', "\"{s1}\" is no error letter"},
+    {ET_NO_OPDEF_NAME, 'X', ".OPDEF needs a name and a value"},
+    {ET_DATA_COMMA, 'X', "expressions of .DATA are separated by commas; not understood from {s1}"},
+    {ET_NO_DIRECTIVE_NAME, 'Z', "a directive name must follow the period"},
+    {ET_UNKNOWN_DIRECTIVE, 'Z', "unknown directive \"{s1}\""},
+    {ET_NO_CPU, 'Z', ".VECTOR needs a CPU directive (.IM6100 or .HM6120) first"},
+    {ET_NO_STACK, 'Z', "{s1} before .STACK has declared its word"},
+};
+// The table is indexed by its ERROR_TEXT, and each text's letter is one
+// of the table of letters.
+constexpr bool TextsInOrder()
+{
+    for (size_t i = 0; i < sizeof aErrorTexts / sizeof aErrorTexts[0]; i++) {
+        if (aErrorTexts[i].nText != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NO_STACK + 1, "every error text has its entry");
+static_assert(TextsInOrder(), "the error texts stand in the order of ERROR_TEXT");
+
+// The letters of the next listing line with their texts, in the order
+// raised; a letter is recorded once per line.
+static struct {
+    char chLetter;
+    char szText[ERROR_TEXT_SIZE];
+} aRaised[sizeof aErrorLetters / sizeof aErrorLetters[0]];
+static int nRaised;
+
 STRING   szErrorFlags;
 STRING   szIgnoredErrors;
 uint32_t nErrorCount;
 
 constexpr size_t MAX_FLAGS = STRING_SIZE - 1;
 
-BOOLEAN IsErrorLetter(char ch)
+static const ERROR_LETTER *FindLetter(char ch)
 {
     for (int i = 0; i < nErrorLetters; i++) {
         if (aErrorLetters[i].chLetter == ch) {
-            return TRUE;
+            return &aErrorLetters[i];
         }
     }
-    return FALSE;
+    return nullptr;
 }
 
-int Flag(char ch)
+BOOLEAN IsErrorLetter(char ch)
+{
+    return (FindLetter(ch) != nullptr) ? TRUE : FALSE;
+}
+
+// Records a letter unless it is suppressed or already on the line; the
+// slot for its text, or null when the letter is not recorded.
+static char *RecordLetter(char ch)
 {
     // Only letters of the table; a terminator would be found by strchr in
     // every string.
-    if (!IsErrorLetter(ch)) {
-        return 0;
+    const ERROR_LETTER *pLetter = FindLetter(ch);
+    if (pLetter == nullptr) {
+        return nullptr;
     }
     if (strchr(szIgnoredErrors, ch) != nullptr || strchr(szErrorFlags, ch) != nullptr) {
-        return 0;
+        return nullptr;
     }
     size_t nFlags = strnlen(szErrorFlags, sizeof szErrorFlags);
     if (nFlags < MAX_FLAGS) {
@@ -56,12 +145,102 @@ int Flag(char ch)
         szErrorFlags[nFlags + 1] = '\0';
     }
     nErrorCount++;
+    // Each letter at most once a line: there is a slot for every letter.
+    if (nRaised >= static_cast<int>(sizeof aRaised / sizeof aRaised[0])) {
+        return nullptr;
+    }
+    aRaised[nRaised].chLetter = ch;
+    snprintf(aRaised[nRaised].szText, sizeof aRaised[nRaised].szText, "%s", pLetter->pMeaning);
+    return aRaised[nRaised++].szText;
+}
+
+int Flag(char ch)
+{
+    RecordLetter(ch);
     return 0;
+}
+
+// Appends a string to a text of ERROR_TEXT_SIZE, cut where it is full.
+static void AppendText(char *pText, size_t *pnLength, const char *pAdd)
+{
+    for (const char *p = (pAdd != nullptr) ? pAdd : ""; *p != '\0' && *pnLength < ERROR_TEXT_SIZE - 1; p++) {
+        pText[(*pnLength)++] = *p;
+    }
+    pText[*pnLength] = '\0';
+}
+
+int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t n1, uint32_t n2)
+{
+    const ERROR_TEXT_ENTRY *pEntry = &aErrorTexts[nText];
+    char *pText = RecordLetter(pEntry->chLetter);
+    if (pText == nullptr) {
+        return 0;
+    }
+    size_t nLength = 0;
+    pText[0] = '\0';
+    for (const char *p = pEntry->pFormat; *p != '\0'; p++) {
+        char szNumber[16];
+        const char *pAdd = nullptr;
+        if (p[0] == '{' && p[1] != '\0' && p[2] != '\0' && p[3] == '}') {
+            uint32_t n = (p[2] == '1') ? n1 : n2;
+            switch (p[1]) {
+            case 's': pAdd = (p[2] == '1') ? pText1 : pText2; break;
+            case 'o': snprintf(szNumber, sizeof szNumber, "%05o", static_cast<unsigned>(n)); pAdd = szNumber; break;
+            case 'w': snprintf(szNumber, sizeof szNumber, "%04o", static_cast<unsigned>(n)); pAdd = szNumber; break;
+            case 'd': snprintf(szNumber, sizeof szNumber, "%u", static_cast<unsigned>(n)); pAdd = szNumber; break;
+            default: break;
+            }
+        }
+        if (pAdd != nullptr || (p[0] == '{' && p[1] == 's')) {
+            AppendText(pText, &nLength, pAdd);
+            p += 3;
+            continue;
+        }
+        char szChar[2] = {*p, '\0'};
+        AppendText(pText, &nLength, szChar);
+    }
+    return 0;
+}
+
+const char *Excerpt(const char *pText)
+{
+    constexpr size_t EXCERPT_CHARS = 24;          // longer statements are cut, with "..."
+    static char szExcerpt[EXCERPT_CHARS + 8];
+    size_t nLength = 0;
+    while (pText[nLength] != '\0' && pText[nLength] != '\n' && pText[nLength] != ';') {
+        nLength++;
+    }
+    while (nLength > 0 && (pText[nLength - 1] == ' ' || pText[nLength - 1] == '\t' || pText[nLength - 1] == '\r')) {
+        nLength--;
+    }
+    if (nLength == 0) {
+        return "the end of the line";
+    }
+    bool fCut = nLength > EXCERPT_CHARS;
+    snprintf(szExcerpt, sizeof szExcerpt, "\"%.*s%s\"", static_cast<int>(fCut ? EXCERPT_CHARS : nLength),
+             pText, fCut ? "..." : "");
+    return szExcerpt;
+}
+
+int CountRaised()
+{
+    return nRaised;
+}
+
+char RaisedLetter(int i)
+{
+    return (i >= 0 && i < nRaised) ? aRaised[i].chLetter : '\0';
+}
+
+const char *RaisedText(int i)
+{
+    return (i >= 0 && i < nRaised) ? aRaised[i].szText : "";
 }
 
 void ClearErrorFlags()
 {
     szErrorFlags[0] = '\0';
+    nRaised = 0;
 }
 
 void ClearIgnoredErrors()
@@ -80,6 +259,7 @@ void IgnoreError(char ch)
 
 void ResetMessages()
 {
+    nRaised = 0;
     szErrorFlags[0] = '\0';
     szIgnoredErrors[0] = '\0';
     nErrorCount = 0;

@@ -14,6 +14,62 @@ struct ERROR_LETTER {
 extern const ERROR_LETTER aErrorLetters[];   // every letter Flag accepts
 extern const int nErrorLetters;              // entries of aErrorLetters
 
+// The errors that can name what the assembler knows about them. Each has
+// its letter and its text in one table (messages.cpp); the texts take up
+// to two names and two numbers (see FlagText).
+enum ERROR_TEXT : uint8_t {
+    ET_LOCATION_RANGE,      // A: n1 location
+    ET_PAST_FIELD,          // A: n1 address, n2 field
+    ET_FIELD_RANGE,         // A: n1 field number
+    ET_FIELD_OPERAND,       // A: s1 mnemonic, n1 operand
+    ET_FIELD_OPERAND_PAL,   // A: s1 mnemonic, n1 operand (a PAL field operand)
+    ET_DEVICE_RANGE,        // A: s1 mnemonic, n1 operand, n2 highest
+    ET_LABEL_MOVED,         // D: s1 label, n1 pass-2 location, n2 pass-1 location
+    ET_VALUE_CHANGED,       // D: s1 name, n1 pass-2 value, n2 pass-1 value
+    ET_OTHER_FIELD,         // F: s1 label, n1 its field, n2 current field
+    ET_MULTIPLE,            // M: s1 name
+    ET_OCTAL_DIGIT,         // N: s1 number
+    ET_NOT_OPERATE,         // O: s1 name, s2 first mnemonic
+    ET_MIXED_GROUPS,        // O: s1 name, s2 first mnemonic
+    ET_CODE_IN_POOL,        // P: n1 address
+    ET_LITERAL_ON_USED,     // P: n1 address, n2 literal
+    ET_POOL_FULL,           // P: n1 literal, n2 location
+    ET_BLOCK_CUT,           // P: n1 words asked, n2 words reserved
+    ET_VECTOR_POOL,         // P: -
+    ET_KIND_CHANGED,        // S: s1 name, s2 its kind
+    ET_NOT_A_VALUE,         // S: s1 name
+    ET_UNDEFINED,           // U: s1 name
+    ET_UNDEFINED_PAL_I,     // U: s1 name (I after a memory reference mnemonic)
+    ET_UNDEFINED_PAL_TAG,   // U: s1 name (a PAL label NAME,)
+    ET_OFF_PAGE,            // W: n1 address, n2 current page, s1 operand
+    ET_LINE_TOO_LONG,       // X: -
+    ET_MISSING_OPERAND,     // X: -
+    ET_BAD_OPERAND,         // X: s1 directive, s2 where it stopped (an excerpt)
+    ET_NO_OPERAND,          // X: s1 directive, s2 the rest (an excerpt)
+    ET_UNEXPECTED,          // X: s1 character
+    ET_UNEXPECTED_PAL_LITERAL,  // X: s1 character "("
+    ET_UNEXPECTED_PAL_COMMENT,  // X: s1 character "/"
+    ET_AFTER_STATEMENT,     // X: s1 text
+    ET_LITERAL,             // X: -
+    ET_CHARACTER,           // X: -
+    ET_NO_STRING,           // X: -
+    ET_OPEN_STRING,         // X: s1 delimiter
+    ET_LONG_STRING,         // X: -
+    ET_ESCAPE,              // X: s1 character after the backslash
+    ET_LONG_EXPANSION,      // X: -
+    ET_NO_TITLE,            // X: -
+    ET_STACK_COMMA,         // X: s1 where it stopped (an excerpt)
+    ET_NOWARN_LETTER,       // X: s1 character
+    ET_NO_OPDEF_NAME,       // X: -
+    ET_DATA_COMMA,          // X: s1 text
+    ET_NO_DIRECTIVE_NAME,   // Z: -
+    ET_UNKNOWN_DIRECTIVE,   // Z: s1 name, with its period
+    ET_NO_CPU,              // Z: -
+    ET_NO_STACK,            // Z: s1 directive
+};
+
+constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator included
+
 extern STRING   szErrorFlags;      // letters raised since the last listing line
 extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
 extern uint32_t nErrorCount;       // letters recorded in this pass
@@ -22,6 +78,18 @@ extern uint32_t nErrorCount;       // letters recorded in this pass
 
 int Flag(char ch);
 // Records an error letter for the next listing line; always 0.
+int FlagText(ERROR_TEXT nText, const char *pText1 = nullptr, const char *pText2 = nullptr,
+             uint32_t n1 = 0, uint32_t n2 = 0);
+// Records the letter of an explained error and its text; always 0.
+int CountRaised();
+// Letters recorded for the next listing line, in the order raised.
+char RaisedLetter(int i);
+// The i-th of them.
+const char *RaisedText(int i);
+// Its text: the error explained, or what the letter stands for.
+const char *Excerpt(const char *pText);
+// For a text: the statement from pText on, quoted and shortened, or
+// "the end of the line"; valid until the next call.
 BOOLEAN IsErrorLetter(char ch);
 // True for a letter of aErrorLetters (upper case only).
 void ClearErrorFlags();

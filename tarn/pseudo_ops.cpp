@@ -58,6 +58,13 @@ static bool EvaluateLastOperand(char **pText, WORD *pValue)
     return EvaluateExpression(pText, pValue) && AtEndOfStatement(pText);
 }
 
+// The X of a directive whose operand did not evaluate or had more after
+// it; pStop is where the evaluation stopped.
+static void FlagOperand(const char *pDirective, const char *pStop)
+{
+    FlagText(ET_BAD_OPERAND, pDirective, Excerpt(pStop));
+}
+
 // Start of the page after the one nPC is on (0000 after the last page).
 static WORD NextPageStart()
 {
@@ -81,7 +88,7 @@ void DotORG(char *pText)
 {
     WORD nLoc = 0;
     if (!EvaluateLastOperand(&pText, &nLoc)) {
-        Flag('X');
+        FlagOperand(".ORG", pText);
     } else {
         SetPC(nLoc);        // 'A' above 07777, counter unchanged
     }
@@ -95,7 +102,7 @@ void DotPAGE(char *pText)
     } else {
         WORD nPage = 0;
         if (!EvaluateLastOperand(&pText, &nPage)) {
-            Flag('X');
+            FlagOperand(".PAGE", pText);
         } else {
             // 16-bit product: pages 040-0777 are refused by SetPC, larger
             // numbers wrap back onto the field's 32 pages.
@@ -109,9 +116,9 @@ void DotFIELD(char *pText)
 {
     WORD nNew = 0;
     if (!EvaluateLastOperand(&pText, &nNew)) {
-        Flag('X');
+        FlagOperand(".FIELD", pText);
     } else if (nNew > MAX_FIELD) {
-        Flag('A');
+        FlagText(ET_FIELD_RANGE, nullptr, nullptr, nNew);
     } else {
         ChangeField(nNew);
     }
@@ -123,11 +130,12 @@ void DotEND(char *pText)
     // The line is listed after the literal rows it causes; its own error
     // letter is raised after them so that it shows on the .END line.
     bool fJunk = !AtEndOfStatement(&pText);
+    const char *pJunk = pText;
     if ((nLiteralBase & OFFSET_MASK) != 0) {
         SetPC(NextPageStart());
     }
     if (fJunk) {
-        Flag('X');
+        FlagText(ET_NO_OPERAND, ".END", Excerpt(pJunk));
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }
@@ -152,14 +160,14 @@ void DotVECTOR(char *pText)
     // Raised after the move, so that the letters show on the .VECTOR line
     // and not on a literal row the move has placed.
     if (nCPU == 0) {
-        Flag('Z');
+        FlagText(ET_NO_CPU);
     }
     if (nLiteralBase != FIELD_SIZE) {
-        Flag('P');          // the vector words overwrite pool entries
+        FlagText(ET_VECTOR_POOL);   // the vector words overwrite pool entries
     }
     WORD nVector = 0;
     if (nPass == 2 && !EvaluateLastOperand(&pText, &nVector)) {
-        Flag('X');
+        FlagOperand(".VECTOR", pText);
     }
     PlaceVector(nVector);
     List(nullptr, nullptr, &nVector, TRUE);
@@ -172,7 +180,7 @@ BOOLEAN GetArgumentString(char **pText, char *pString, int nMax)
     pString[0] = '\0';
     char chDelimiter = SpanWhite(pText);
     if (IsEndOfStatement(chDelimiter)) {
-        Flag('X');
+        FlagText(ET_NO_STRING);
         return FALSE;
     }
     (*pText)++;
@@ -183,12 +191,13 @@ BOOLEAN GetArgumentString(char **pText, char *pString, int nMax)
         // end, so that both passes emit the words of the same text.
         if (**pText == '\n' || **pText == '\0') {
             pString[nStored] = '\0';
-            Flag('X');
+            char szDelimiter[2] = {chDelimiter, '\0'};
+            FlagText(ET_OPEN_STRING, szDelimiter);
             return FALSE;
         }
         if (nStored >= nMax - 1) {
             pString[nStored] = '\0';
-            Flag('X');
+            FlagText(ET_LONG_STRING);
             return FALSE;
         }
         pString[nStored++] = *(*pText)++;
@@ -197,7 +206,7 @@ BOOLEAN GetArgumentString(char **pText, char *pString, int nMax)
     (*pText)++;
 
     if (!AtEndOfStatement(pText)) {
-        Flag('X');
+        FlagText(ET_AFTER_STATEMENT, Excerpt(*pText));
         return FALSE;
     }
     return TRUE;
@@ -207,6 +216,7 @@ int ExpandEscapes(const char *pOld, char *pNew, int nMax)
 {
     int nStored = 0;
     bool fError = false;
+    char chEscape = '\0';      // the unknown escape, when that is the error
     for (const char *p = pOld; *p != '\0' && !fError; ) {
         if (nStored >= nMax - 1) {
             fError = true;
@@ -246,6 +256,7 @@ int ExpandEscapes(const char *pOld, char *pNew, int nMax)
             break;
         default:            // an unknown escape, or a backslash at the end
             fError = true;
+            chEscape = (p[1] != '\0') ? p[1] : ' ';
             break;
         }
         if (fError) {
@@ -258,7 +269,12 @@ int ExpandEscapes(const char *pOld, char *pNew, int nMax)
     }
     pNew[nStored] = '\0';
     if (fError) {
-        Flag('X');
+        if (chEscape != '\0') {
+            char szEscape[2] = {chEscape, '\0'};
+            FlagText(ET_ESCAPE, szEscape);
+        } else {
+            FlagText(ET_LONG_EXPANSION);
+        }
         return 0;
     }
     return nStored;
@@ -372,7 +388,7 @@ void DotDATA(char *pText)
             break;
         }
         if (*p != ',') {
-            Flag('X');
+            FlagText(ET_DATA_COMMA, Excerpt(p));
         }
         nSeen++;
         p++;
@@ -417,8 +433,10 @@ void DotOPDEF(char *pText)
     WORD nValue = 0;
     bool fValue = EvaluateLastOperand(&pText, &nValue);
     // Without a name there is nothing to define: 'X', as for a bad value.
-    if (!fValue || !fName) {
-        Flag('X');
+    if (!fName) {
+        FlagText(ET_NO_OPDEF_NAME);
+    } else if (!fValue) {
+        FlagOperand(".OPDEF", pText);
     } else {
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
@@ -437,7 +455,7 @@ static void ChangeCPU(char *pText, uint16_t nNewCPU)
     if (AtEndOfStatement(&pText)) {
         SelectCPU(nNewCPU);
     } else {
-        Flag('X');
+        FlagText(ET_NO_OPERAND, (nNewCPU == CPU_IM6100) ? ".IM6100" : ".HM6120", Excerpt(pText));
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }
@@ -458,7 +476,7 @@ void DotTITLE(char *pText)
         return;
     }
     if (IsEndOfStatement(SpanWhite(&pText))) {
-        Flag('X');
+        FlagText(ET_NO_TITLE);
     } else {
         // The rest of the line, comment and trailing blanks included.
         size_t nLength = strcspn(pText, "\n");
@@ -484,7 +502,8 @@ void DotNOWARN(char *pText)
         }
         // Flagged before it joins the list: "X1" suppresses the digit's 'X'.
         if (!IsLetter(ch)) {
-            Flag('X');
+            char szChar[2] = {ch, '\0'};
+            FlagText(ET_NOWARN_LETTER, szChar);
         }
         IgnoreError(ToUpper(ch));
         pText++;
@@ -498,12 +517,12 @@ void DotNOWARN(char *pText)
 static void StackOperand(char **pText, WORD *pWord)
 {
     if (!EvaluateExpression(pText, pWord)) {
-        Flag('X');
+        FlagOperand(".STACK", *pText);
         return;
     }
     char ch = SpanWhite(pText);
     if (ch != ',') {
-        Flag('X');
+        FlagText(ET_STACK_COMMA, Excerpt(*pText));
     }
     if (ch != '\0' && ch != '\n') {
         (*pText)++;
@@ -520,7 +539,7 @@ void DotSTACK(char *pText)
     StackOperand(&pText, &nPOP);
     StackOperand(&pText, &nPUSHJ);
     if (!EvaluateLastOperand(&pText, &nPOPJ)) {
-        Flag('X');
+        FlagOperand(".STACK", pText);
     }
     List(nullptr, nullptr, nullptr, TRUE);
     List(nullptr, nullptr, &nPUSH, FALSE);
@@ -529,30 +548,30 @@ void DotSTACK(char *pText)
     List(nullptr, nullptr, &nPOPJ, FALSE);
 }
 
-void StackFunction(char *pText, WORD nOpcode)
+void StackFunction(char *pText, WORD nOpcode, const char *pDirective)
 {
     if (!AtEndOfStatement(&pText)) {
-        Flag('X');
+        FlagText(ET_NO_OPERAND, pDirective, Excerpt(pText));
     }
     if (nOpcode == 0) {
-        Flag('Z');          // no .STACK yet: the word 0000 still goes out
+        FlagText(ET_NO_STACK, pDirective);      // the word 0000 still goes out
     }
     OutputCode(nOpcode, TRUE, TRUE);
 }
 
 void DotPUSH(char *pText)
 {
-    StackFunction(pText, nPUSH);
+    StackFunction(pText, nPUSH, ".PUSH");
 }
 
 void DotPOP(char *pText)
 {
-    StackFunction(pText, nPOP);
+    StackFunction(pText, nPOP, ".POP");
 }
 
 void DotPOPJ(char *pText)
 {
-    StackFunction(pText, nPOPJ);
+    StackFunction(pText, nPOPJ, ".POPJ");
 }
 
 void DotPUSHJ(char *pText)
@@ -566,7 +585,7 @@ void DotPUSHJ(char *pText)
         return;
     }
     if (nPUSHJ == 0) {
-        Flag('Z');
+        FlagText(ET_NO_STACK, ".PUSHJ");
     }
     OutputCode(nPUSHJ, TRUE, TRUE);
 
@@ -578,7 +597,7 @@ void DotPUSHJ(char *pText)
         Flag('X');
     }
     if (!AtEndOfStatement(&pText)) {
-        Flag('X');
+        FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
     }
     OutputCode(nWord, TRUE, FALSE);
 }

@@ -43,5 +43,5 @@ BOOLEAN GetArgumentString(char **pText, char *pString, int nMax);
 // Cuts a delimited string out of the line; 'X' on failure.
 int ExpandEscapes(const char *pOld, char *pNew, int nMax);
 // Replaces \d \h \n \r \t; returns the length, 0 after an 'X'.
-void StackFunction(char *pText, WORD nOpcode);
+void StackFunction(char *pText, WORD nOpcode, const char *pDirective);
 // Common body of .PUSH, .POP and .POPJ.

@@ -352,7 +352,7 @@ BOOLEAN NextSourceLine()
     }
     nSourceLine++;
     if (fCut) {
-        Flag('X');          // the characters past the room are not assembled
+        FlagText(ET_LINE_TOO_LONG);     // the characters past the room are not assembled
     }
     return TRUE;
 }

@@ -214,6 +214,20 @@ const _CREF *EndOfReferences(const _SYMBOL *pSym)
 
 // ---- Definitions ------------------------------------------------------------
 
+// What a symbol of a kind is, in the words of an error text.
+static const char *KindPhrase(SYMBOL_TYPE nType)
+{
+    switch (nType) {
+    case SYMBOL_UNDEFINED: return "left undefined by pass 1";
+    case SYMBOL_LABEL:     return "a label";
+    case SYMBOL_EQUATE:    return "an equate";
+    case SYMBOL_OPDEF:     return "a user opcode";
+    case SYMBOL_MULTIPLE:  return "defined more than once";
+    case SYMBOL_PSEUDO:    return "a directive";
+    default:               return "an instruction";
+    }
+}
+
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
 {
     if (nPass == 1) {
@@ -224,7 +238,7 @@ void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
             pSym->Type = SYMBOL_MULTIPLE;   // the value stays the first one
         }
     } else if (pSym->Type != nType) {
-        Flag('S');
+        FlagText(ET_KIND_CHANGED, pSym->Name, KindPhrase(pSym->Type));
     }
 }
 
@@ -233,7 +247,8 @@ void CheckSameValue(const _SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
     // Pass 2 keeps the value of pass 1, which every earlier word was built
     // with; a different value here means code shifted against its labels.
     if (nPass == 2 && pSym->Type == nType && pSym->Value != nValue) {
-        Flag('D');
+        FlagText((nType == SYMBOL_LABEL) ? ET_LABEL_MOVED : ET_VALUE_CHANGED, pSym->Name, nullptr,
+                 static_cast<uint32_t>(nValue) & 0xFFFFu, static_cast<uint32_t>(pSym->Value) & 0xFFFFu);
     }
 }
 

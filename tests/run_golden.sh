@@ -8,7 +8,8 @@
 #
 #   run_golden.sh PROGRAM FOLDER
 #
-# Folder files: input.trn; expected.lst, expected.bin, expected.err;
+# Folder files: input.trn; expected.lst, expected.bin, expected.err,
+# expected.out (standard output, which must otherwise stay empty);
 # optional args (the command line, default "input.trn"), status (default 0),
 # setup (a bash script run in the scratch directory first) and check (a bash
 # script run there afterwards, which fails the test by failing itself).
@@ -60,7 +61,10 @@ touch input.lst.missing
 compare_text expected.lst "$( [[ -f input.lst ]] && echo input.lst || echo input.lst.missing )" listing
 compare_text expected.err stderr.txt "console output"
 
-if [[ -s stdout.txt ]]; then
+# Standard output is used only when asked for (--help, --version).
+if [[ -f $folder/expected.out || ${GOLDEN_UPDATE:-0} == 1 ]]; then
+  compare_text expected.out stdout.txt "standard output"
+elif [[ -s stdout.txt ]]; then
   echo "FAIL: standard output must stay empty, got:"; head -5 stdout.txt; failed=1
 fi
 
