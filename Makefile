@@ -2,6 +2,10 @@
 # installs what the tests need, builds twice (plain and sanitized), runs
 # every test, the examples on the simulator and a short fuzzing run.
 
+# The builds below run make again inside build directories: no
+# "Entering directory" lines from those.
+MAKEFLAGS += --no-print-directory
+
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan

@@ -15,6 +15,8 @@ if [[ -x $build/taperom ]]; then
 fi
 if command -v pdp8 >/dev/null 2>&1; then
   printf 'set tto 7b\nload %s\nrun 200\nquit\n' "$out/hello.bin" >"$out/hello.sim"
-  echo "Running the tape on the PDP-8 simulator:"
-  timeout 10 pdp8 "$out/hello.sim" 2>&1 | sed -n '/^Hello/p'
+  echo "Running the tape on the PDP-8 simulator (pdp8 $out/hello.sim), which prints:"
+  # All of it, the simulator's own banner and halt message included, as
+  # a run of your own will show it.
+  timeout 10 pdp8 "$out/hello.sim" 2>&1 | tr -d '\r' | sed 's/^/    /'
 fi
