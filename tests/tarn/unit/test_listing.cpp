@@ -3,6 +3,8 @@
 // the summary, the symbol table and the table of contents.
 #include "fixture.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -664,4 +666,131 @@ TEST_F(Reports, ContentsContinueOnANewPage)
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(Lines(text.substr(0, second)).size(), 5u + 64u);
     EXPECT_EQ(Lines(text.substr(second)).size(), 5u + 6u);
+}
+
+// ---- The listing file -------------------------------------------------------
+
+namespace {
+
+std::string FileText(const std::string &name)
+{
+    std::string out;
+    FILE *f = fopen(name.c_str(), "rb");
+    if (f == nullptr) return "<none>";
+    char ach[256];
+    size_t n;
+    while ((n = fread(ach, 1, sizeof ach, f)) > 0) out.append(ach, n);
+    fclose(f);
+    return out;
+}
+
+void WriteText(const std::string &name, const char *text)
+{
+    FILE *f = fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+}
+
+// Opens the listing by name, writes a line and closes it; false when it
+// cannot be opened.
+bool WriteListing(const std::string &name)
+{
+    if (!OpenListing(name.c_str())) return false;
+    fputs("new\n", pListFile);
+    CloseListing();
+    return true;
+}
+
+class ListingFile : public Listing {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        Listing::SetUp();
+        fclose(pListFile);      // each case opens its own
+        pListFile = nullptr;
+        char sz[] = "/tmp/tarn_unit_list_XXXXXX";
+        ASSERT_NE(mkdtemp(sz), nullptr);
+        dir = sz;
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"old.lst", "other.lst", "link.lst", "target.lst"}) {
+            unlink((dir + "/" + name).c_str());
+        }
+        rmdir(dir.c_str());
+        Listing::TearDown();
+    }
+};
+
+}  // namespace
+
+// An earlier plain listing is replaced by a new file: one still open on
+// the old file keeps its text, and the new one has the default permissions.
+TEST_F(ListingFile, APlainEarlierListingIsMadeAnew)
+{
+    std::string name = dir + "/old.lst";
+    WriteText(name, "old listing, longer than the new one\n");
+    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    struct stat stOld;
+    ASSERT_EQ(stat(name.c_str(), &stOld), 0);
+    FILE *pOld = fopen(name.c_str(), "rb");
+    ASSERT_NE(pOld, nullptr);
+
+    ASSERT_TRUE(WriteListing(name));
+    EXPECT_EQ(FileText(name), "new\n");
+    char ach[64] = "";
+    EXPECT_NE(fgets(ach, sizeof ach, pOld), nullptr);
+    EXPECT_STREQ(ach, "old listing, longer than the new one\n");
+    fclose(pOld);
+
+    struct stat stNew;
+    ASSERT_EQ(stat(name.c_str(), &stNew), 0);
+    EXPECT_NE(stNew.st_ino, stOld.st_ino);
+    mode_t nMask = umask(0);
+    umask(nMask);
+    EXPECT_EQ(stNew.st_mode & 0777, 0666 & ~nMask);
+}
+
+// Links and devices are written through, emptied first as before.
+TEST_F(ListingFile, LinksAndDevicesAreWrittenThrough)
+{
+    std::string target = dir + "/target.lst", link = dir + "/link.lst", other = dir + "/other.lst";
+
+    WriteText(target, "old listing\n");
+    ASSERT_EQ(symlink("target.lst", link.c_str()), 0);
+    ASSERT_TRUE(WriteListing(link));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(FileText(target), "new\n");
+    unlink(link.c_str());
+
+    // a second name of the file still names the listing afterwards
+    WriteText(target, "old listing\n");
+    ASSERT_EQ(::link(target.c_str(), other.c_str()), 0);
+    ASSERT_TRUE(WriteListing(other));
+    EXPECT_EQ(FileText(target), "new\n");
+    EXPECT_EQ(FileText(other), "new\n");
+
+    ASSERT_TRUE(WriteListing("/dev/null"));
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A listing this run may not write is refused, not removed and replaced.
+TEST_F(ListingFile, AWriteProtectedListingStays)
+{
+    std::string name = dir + "/old.lst";
+    WriteText(name, "old listing\n");
+    ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(WriteListing(name));
+        EXPECT_EQ(FileText(name), "old listing\n");
+    } else {
+        // the superuser may write any file: it is written as before
+        EXPECT_TRUE(WriteListing(name));
+        EXPECT_EQ(FileText(name), "new\n");
+    }
 }
