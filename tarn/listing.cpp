@@ -2,10 +2,6 @@
 // bits, the memory map, and the summary, symbol and contents reports.
 #include "listing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -41,17 +37,6 @@ static const char *const aszMonths[12] = {
 
 BOOLEAN OpenListing(const char *pName)
 {
-    // An earlier listing that is a plain file of one name, and one this run
-    // may write, is removed and the listing made anew: emptying a large file
-    // in place costs more than the assembly, as the file system frees its
-    // pages and writes the new one out at once on close (its guard for
-    // files replaced by truncation). Links, devices, a file this run may
-    // not write, and a removal that fails are opened and emptied as ever.
-    struct stat st;
-    if (lstat(pName, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-        faccessat(AT_FDCWD, pName, W_OK, AT_EACCESS) == 0) {
-        (void)unlink(pName);
-    }
     pListFile = fopen(pName, "w");
     if (pListFile == nullptr) {
         return FALSE;
