@@ -187,34 +187,92 @@ static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
     }
 }
 
+// The digits of nValue in base BASE.
+template <unsigned BASE>
+static size_t DigitCount(unsigned nValue)
+{
+    size_t nDigits = 1;
+    for (uint64_t nPower = BASE; nPower <= nValue; nPower *= BASE) {
+        nDigits++;
+    }
+    return nDigits;
+}
+
+// The decimal digit pairs 00 to 99: a row's line number is formed two
+// digits per division.
+struct DIGIT_PAIRS {
+    char ach[200];
+};
+
+constexpr DIGIT_PAIRS MakeDigitPairs()
+{
+    DIGIT_PAIRS pairs{};
+    for (int i = 0; i < 100; i++) {
+        pairs.ach[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.ach[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+static constexpr DIGIT_PAIRS digitPairs = MakeDigitPairs();
+
+// Writes the digits of nValue in base BASE right to left, ending before p.
+template <unsigned BASE>
+static void DigitsBefore(char *p, unsigned nValue)
+{
+    if (BASE == 10) {
+        while (nValue >= 100) {
+            p -= 2;
+            memcpy(p, &digitPairs.ach[2 * (nValue % 100)], 2);
+            nValue /= 100;
+        }
+        if (nValue >= 10) {
+            memcpy(p - 2, &digitPairs.ach[2 * nValue], 2);
+            return;
+        }
+        p[-1] = static_cast<char>('0' + nValue);
+        return;
+    }
+    do {
+        *--p = static_cast<char>('0' + nValue % BASE);
+        nValue /= BASE;
+    } while (nValue != 0);
+}
+
 // A number right-aligned in nWidth columns, padded with chPad, as "%Nd",
-// "%0No" and the like: a wider number widens the column. The digits are
-// written straight into the row, right to left: every listing row has
-// several of these.
+// "%0No" and the like: a wider number widens the column. Every listing
+// row has several of these, so the digits are written straight into the
+// row, right to left.
 template <unsigned BASE>
 static void RowNumber(ROW *pRow, unsigned nValue, size_t nWidth, char chPad)
 {
-    size_t nDigits = 1;
-    for (unsigned n = nValue / BASE; n != 0; n /= BASE) {
-        nDigits++;
-    }
+    size_t nDigits = DigitCount<BASE>(nValue);
     size_t nTotal = (nDigits > nWidth) ? nDigits : nWidth;
     if (nTotal > ROW_SIZE - pRow->n) {
-        nTotal = ROW_SIZE - pRow->n;    // rows are sized for their longest form
+        return;                     // rows are sized for their longest form
     }
     char *pStart = pRow->ach + pRow->n;
-    char *p = pStart + nTotal;
+    memset(pStart, chPad, nTotal - nDigits);
+    DigitsBefore<BASE>(pStart + nTotal, nValue);
     pRow->n += nTotal;
-    while (p > pStart) {
-        *--p = static_cast<char>('0' + nValue % BASE);
-        nValue /= BASE;
-        if (nValue == 0) {
-            break;
-        }
+}
+
+// A word in WIDTH octal digits with leading zeros, as "%0No": the listing's
+// address and code columns. A value too wide for them takes the general way.
+template <size_t WIDTH>
+static void RowOctal(ROW *pRow, unsigned nValue)
+{
+    static_assert(WIDTH > 0 && WIDTH <= 10, "an unsigned holds at most 10 whole octal digits");
+    if ((nValue >> (3 * WIDTH)) != 0 || ROW_SIZE - pRow->n < WIDTH) {
+        RowNumber<8>(pRow, nValue, WIDTH, '0');
+        return;
     }
-    while (p > pStart) {
-        *--p = chPad;
+    char *p = pRow->ach + pRow->n;
+    for (size_t i = WIDTH; i-- > 0;) {
+        p[i] = static_cast<char>('0' + (nValue & 7u));
+        nValue >>= 3;
     }
+    pRow->n += WIDTH;
 }
 
 // A string right-aligned in nWidth columns, as "%Ns": never cut.
@@ -281,16 +339,20 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     } else {
         RowSpaces(&row, 4);
     }
-    RowPadded(&row, szErrorFlags, 4);
+    if (szErrorFlags[0] == '\0') {
+        RowSpaces(&row, 4);         // most rows: no letters
+    } else {
+        RowPadded(&row, szErrorFlags, 4);
+    }
     if (pField != nullptr && pAddress != nullptr) {
-        RowNumber<8>(&row, *pField, 1, '0');
-        RowNumber<8>(&row, *pAddress, 4, '0');
+        RowOctal<1>(&row, *pField);
+        RowOctal<4>(&row, *pAddress);
     } else {
         RowSpaces(&row, 5);
     }
     RowSpaces(&row, 4);
     if (pCode != nullptr) {
-        RowNumber<8>(&row, *pCode, 4, '0');
+        RowOctal<4>(&row, *pCode);
     } else {
         RowSpaces(&row, 4);
     }

@@ -212,9 +212,33 @@ void CloseSource()
 // read every line, and a library call per line cost more than the rest.
 constexpr size_t SOURCE_BLOCK = 65536;
 
+// The bytes that decide how a line is read or taken apart: CR and Ctrl-Z
+// end a run of plain text (BYTE_STOP), the others give the line a mark.
+// They are rare, so the reader keeps where each next occurs in the block
+// instead of looking at every byte of every line for them.
+constexpr uint8_t BYTE_STOP = 0200;
+
+struct WATCHED_BYTE {
+    char    ch;
+    uint8_t nMark;
+};
+
+static constexpr WATCHED_BYTE aWatched[] = {
+    {'\r', BYTE_STOP},
+    {CH_CTRL_Z, BYTE_STOP},
+    {CH_FORM_FEED, MARK_FORM_FEED},
+    {'=', MARK_EQUALS},
+    {':', MARK_COLON},
+};
+constexpr size_t WATCHED_COUNT = sizeof aWatched / sizeof aWatched[0];
+
 static struct {
     size_t nPos;                 // next byte of ab to hand out
     size_t nLength;              // valid bytes in ab
+    // Per watched byte: an offset below nPos (already handed out), or the
+    // first occurrence at or after nPos (nLength when there is none).
+    size_t anNext[WATCHED_COUNT];
+    size_t nFirstWatched;        // the least of anNext
     char   ab[SOURCE_BLOCK];
 } source;
 
@@ -222,6 +246,13 @@ void ResetSourceReader()
 {
     source.nPos = 0;
     source.nLength = 0;
+}
+
+// Where watched byte k next occurs at or after nFrom; nLength when nowhere.
+static size_t FindWatched(size_t k, size_t nFrom)
+{
+    const void *p = memchr(source.ab + nFrom, aWatched[k].ch, source.nLength - nFrom);
+    return (p != nullptr) ? static_cast<size_t>(static_cast<const char *>(p) - source.ab) : source.nLength;
 }
 
 // True when a byte is waiting in the block, reading the next block if needed.
@@ -232,38 +263,45 @@ static bool SourceAvailable(FILE *pFile)
     }
     source.nPos = 0;
     source.nLength = fread(source.ab, 1, sizeof source.ab, pFile);
+    source.nFirstWatched = source.nLength;
+    for (size_t k = 0; k < WATCHED_COUNT; k++) {
+        source.anNext[k] = FindWatched(k, 0);
+        if (source.anNext[k] < source.nFirstWatched) {
+            source.nFirstWatched = source.anNext[k];
+        }
+    }
     return source.nLength > 0;
 }
 
-// What the reader notes of each byte: the MARK_ bits, and BYTE_STOP for
-// the bytes that end a run of plain text (CR and Ctrl-Z).
-constexpr uint8_t BYTE_STOP = 0200;
-
-struct BYTE_MARKS {
-    uint8_t ab[256];
-};
-
-constexpr BYTE_MARKS MakeByteMarks()
+// Of the next nScan bytes: how many come before the first CR or Ctrl-Z
+// (nScan when neither is among them), and the marks of those bytes.
+static size_t ScanAhead(size_t nScan, uint8_t *pMarks)
 {
-    BYTE_MARKS marks{};
-    marks.ab[static_cast<unsigned char>('\r')] = BYTE_STOP;
-    marks.ab[static_cast<unsigned char>(CH_CTRL_Z)] = BYTE_STOP;
-    marks.ab[static_cast<unsigned char>(CH_FORM_FEED)] = MARK_FORM_FEED;
-    marks.ab[static_cast<unsigned char>('=')] = MARK_EQUALS;
-    marks.ab[static_cast<unsigned char>(':')] = MARK_COLON;
-    return marks;
-}
-
-static constexpr BYTE_MARKS byteMarks = MakeByteMarks();
-
-// The marks of nLength bytes, in one pass and without a branch per byte.
-static uint8_t MarksOf(const char *p, size_t nLength)
-{
-    uint8_t nMarks = 0;
-    for (size_t i = 0; i < nLength; i++) {
-        nMarks = static_cast<uint8_t>(nMarks | byteMarks.ab[static_cast<unsigned char>(p[i])]);
+    size_t nEnd = source.nPos + nScan;
+    *pMarks = 0;
+    if (source.nFirstWatched >= nEnd) {
+        return nScan;               // most lines: none of them
     }
-    return nMarks;
+    source.nFirstWatched = source.nLength;
+    for (size_t k = 0; k < WATCHED_COUNT; k++) {
+        if (source.anNext[k] < source.nPos) {
+            source.anNext[k] = FindWatched(k, source.nPos);
+        }
+        if (source.anNext[k] < source.nFirstWatched) {
+            source.nFirstWatched = source.anNext[k];
+        }
+        if ((aWatched[k].nMark & BYTE_STOP) != 0 && source.anNext[k] < nEnd) {
+            nEnd = source.anNext[k];
+        }
+    }
+    uint8_t nMarks = 0;
+    for (size_t k = 0; k < WATCHED_COUNT; k++) {
+        if ((aWatched[k].nMark & BYTE_STOP) == 0 && source.anNext[k] < nEnd) {
+            nMarks = static_cast<uint8_t>(nMarks | aWatched[k].nMark);
+        }
+    }
+    *pMarks = nMarks;
+    return nEnd - source.nPos;
 }
 
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
@@ -273,8 +311,8 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
     size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
     uint8_t nMarks = 0;
     while (nStored < nLimit && SourceAvailable(pFile)) {
-        // One look at each byte up to the line end: a plain run is copied
-        // as it is; a CR or Ctrl-Z in it is handled below.
+        // A plain run up to the line end is copied as it is; a CR or
+        // Ctrl-Z in it is handled below.
         const char *p = source.ab + source.nPos;
         size_t nRun = source.nLength - source.nPos;
         if (nRun > nLimit - nStored) {
@@ -282,26 +320,19 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
         }
         const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
         size_t nScan = (pEnd != nullptr) ? static_cast<size_t>(pEnd - p) + 1 : nRun;
-        uint8_t nRunMarks = MarksOf(p, nScan);
-        if ((nRunMarks & BYTE_STOP) == 0) {
+        uint8_t nRunMarks = 0;
+        size_t i = ScanAhead(nScan, &nRunMarks);
+        memcpy(pLine + nStored, p, i);
+        nStored += i;
+        source.nPos += i;
+        nMarks = static_cast<uint8_t>(nMarks | nRunMarks);
+        if (i == nScan) {
             // Plain text, up to and including a line end if there is one.
-            memcpy(pLine + nStored, p, nScan);
-            nStored += nScan;
-            source.nPos += nScan;
-            nMarks = static_cast<uint8_t>(nMarks | nRunMarks);
             if (pEnd != nullptr) {
                 break;
             }
             continue;               // the block or the room is used up
         }
-        size_t i = 0;
-        while ((byteMarks.ab[static_cast<unsigned char>(p[i])] & BYTE_STOP) == 0) {
-            i++;
-        }
-        memcpy(pLine + nStored, p, i);
-        nStored += i;
-        source.nPos += i;
-        nMarks = static_cast<uint8_t>(nMarks | MarksOf(p, i));
         char ch = p[i];
         if (ch == CH_CTRL_Z) {
             break;                  // left in place: every later read ends here too

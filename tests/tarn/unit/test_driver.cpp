@@ -168,8 +168,8 @@ TEST(SourceLines, MarksNoteTheDecidingCharacters)
 {
     constexpr int FF = MARK_FORM_FEED, EQ = MARK_EQUALS, CO = MARK_COLON;
     std::vector<int> marks;
-    ReadAll("A\n\fB\nX=1\nL: M: TAD\n\f= :\n", &marks);
-    EXPECT_EQ(marks, (std::vector<int>{0, FF, EQ, CO, FF | EQ | CO}));
+    ReadAll("A\n\fB\nX=1\nL: M: TAD\n\f= :\nN\nP:\n", &marks);
+    EXPECT_EQ(marks, (std::vector<int>{0, FF, EQ, CO, FF | EQ | CO, 0, CO}));
 
     marks.clear();   // a lone CR takes the careful path; Ctrl-Z ends after the mark
     ReadAll("A=\rB:\r\nC\nD:\x1a" "E=\n", &marks);

@@ -176,13 +176,17 @@ TEST_F(Listing, LineFormats)
         {"flags without source", 4, "P", 0, 0376, 0, false, "", "    P   00376    0000\n"},
         {"five flags push right", 5, "AFMNO", 0, 0200, 0, true, "x\n", "   5AFMNO00200    0000\tx\n"},
         {"wide line number", 10000, "", 0, 0200, 0, true, "x\n", "10000    00200    0000\tx\n"},
+        {"seven-digit line number", 1234567, "", 0, 0200, 0, true, "x\n", "1234567    00200    0000\tx\n"},
+        {"three-digit line number", 105, "", -1, -1, -1, true, "x\n", " 105                 \tx\n"},
+        // words wider than their columns widen them, never lose a digit
+        {"wide words", 77, "", 8, 010000, 0177777, true, "x\n", "  77    1010000    177777\tx\n"},
         {"field without address", 1, "", 0, -1, 0, true, "x\n", "   1             0000\tx\n"},
         // a row whose text has no line end of its own gets one
         {"no line end", 6, "", 0, 0200, 0, true, "ABC", "   6    00200    0000\tABC\n"},
         {"empty text", 6, "", -1, -1, -1, true, "", "   6                 \t\n"},
     };
     for (const auto &c : cases) {
-        nSourceLine = static_cast<uint16_t>(c.nLine);
+        nSourceLine = static_cast<uint32_t>(c.nLine);
         snprintf(szErrorFlags, sizeof szErrorFlags, "%s", c.flags);
         snprintf(szSourceText, sizeof szSourceText, "%s", c.text);
         WORD f = static_cast<WORD>(c.field), a = static_cast<WORD>(c.address), w = static_cast<WORD>(c.code);
