@@ -402,10 +402,8 @@ int RunTaperom(int argc, const char *const argv[])
     // fields the image holds from their first word on.
     const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     if (nChecksumOffset != -1) {
-        for (uint32_t wBase = 0; wBase < static_cast<uint32_t>(MEMORY_WORDS); wBase += FIELD_WORDS) {
-            if (wBase < nROMOffset || wBase >= nWindowEnd) {
-                continue;
-            }
+        const uint32_t nFirstBase = (nROMOffset + FIELD_WORDS - 1) / FIELD_WORDS * FIELD_WORDS;
+        for (uint32_t wBase = nFirstBase; wBase < nWindowEnd; wBase += FIELD_WORDS) {
             SealField(wBase);
         }
     }

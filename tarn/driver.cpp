@@ -17,7 +17,7 @@
 STRING szSourceName;
 STRING szListFile;
 STRING szBinaryFile;
-BOOLEAN fErrorLines;
+static BOOLEAN fErrorLines;   // -e: explained error lines on the console
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {

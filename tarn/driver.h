@@ -9,7 +9,6 @@
 extern STRING szSourceName;      // source name as given, completed with .trn
 extern STRING szListFile;        // listing name, completed
 extern STRING szBinaryFile;      // tape image name, completed
-extern BOOLEAN fErrorLines;      // -e: explained error lines on the console
 
 // ---- Code -------------------------------------------------------------
 

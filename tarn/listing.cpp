@@ -21,7 +21,7 @@ _TOC    *pLastTOC;
 
 // With -e every flagged row is followed on the console by one line per
 // letter, in the form editors and make read: SOURCE:LINE: error X: TEXT.
-static bool fErrorLines = false;
+// The source's name is set only then.
 static STRING szErrorSource;
 
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
@@ -81,7 +81,6 @@ void CloseListing()
 
 void ResetListing()
 {
-    fErrorLines = false;
     szErrorSource[0] = '\0';
     szProgramTitle[0] = '\0';
     nListPages = 0;
@@ -373,7 +372,6 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
 
 void EnableErrorLines(const char *pSourceName)
 {
-    fErrorLines = true;
     snprintf(szErrorSource, sizeof szErrorSource, "%s", pSourceName);
 }
 
@@ -398,7 +396,7 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     ListLine(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
         ListLine(stderr, pField, pAddress, pCode, fSource);
-        if (fErrorLines) {
+        if (szErrorSource[0] != '\0') {
             ListErrorLines();
         }
     }
