@@ -1,0 +1,106 @@
+// pal2tarn.cpp - the run: options, the source read and converted, problems
+// reported one a line as SOURCE:LINE: error: TEXT, the output written only
+// when there are none, and one summary line.
+#include "pal2tarn.h"
+
+#include "palasm.h"
+#include "palfiles.h"
+#include "paltypes.h"
+#include "tarnwriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+static const char szUsage[] = "Usage: PAL2TARN [-o output] source\n";
+
+static const char szHelp[] =
+    "Usage: pal2tarn [-o output] source\n"
+    "       pal2tarn --help | --version\n"
+    "Converts a PAL program (as palbart reads it) into a tarn source that\n"
+    "assembles to the same words.\n"
+    "  source         the PAL program\n"
+    "  -o output      the tarn source to write (default: the source's name with\n"
+    "                 .trn in place of its extension; - is standard output)\n"
+    "  --help         show this text and exit\n"
+    "  --version      show the version and exit\n";
+
+static int Usage()
+{
+    fputs(szUsage, stderr);
+    return 1;
+}
+
+static std::string Plural(int n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int RunPal2Tarn(int argc, char **argv)
+{
+    HoldStandardDescriptors();
+    std::string sSource, sOutput;
+    bool fOutput = false;
+    for (int n = 1; n < argc; n++) {
+        const char *pArg = argv[n];
+        if (strcmp(pArg, "--help") == 0) {
+            fputs(szHelp, stdout);
+            return 0;
+        }
+        if (strcmp(pArg, "--version") == 0) {
+            printf("%s\n", szP2TVersion);
+            return 0;
+        }
+        if (strcmp(pArg, "-o") == 0) {
+            if (fOutput || n + 1 >= argc) {
+                return Usage();
+            }
+            sOutput = argv[++n];
+            fOutput = true;
+        } else if (pArg[0] == '-' && pArg[1] != '\0') {
+            return Usage();
+        } else if (sSource.empty()) {
+            sSource = pArg;
+        } else {
+            return Usage();
+        }
+    }
+    if (sSource.empty() || (fOutput && sOutput.empty())) {
+        return Usage();
+    }
+    if (!fOutput) {
+        sOutput = DefaultOutputName(sSource);
+    }
+    std::string sText;
+    if (!ReadWholeFile(sSource, sText)) {
+        fprintf(stderr, "PAL2TARN - unable to read %s\n", sSource.c_str());
+        return 1;
+    }
+    if (sOutput != "-" && (sOutput == sSource || IsSameFile(sOutput, sSource))) {
+        fprintf(stderr, "PAL2TARN - output file %s is the source file\n", sOutput.c_str());
+        return 1;
+    }
+    ConvertPal(sText);
+    if (!vecErrors.empty()) {
+        for (const PalError &e : vecErrors) {
+            fprintf(stderr, "%s:%d: error: %s\n", sSource.c_str(), e.nLine, e.sText.c_str());
+        }
+        return 1;
+    }
+    std::string sTarn = WriteTarnSource(sSource);
+    if (!WriteWholeFile(sOutput, sTarn)) {
+        fprintf(stderr, "PAL2TARN - unable to write %s\n", sOutput.c_str());
+        return 1;
+    }
+    std::string sSummary = "PAL2TARN - " + Plural(nSourceLines, "line", "lines") + " read, " +
+                           Plural(nStatementsWritten, "statement", "statements") + " written, " +
+                           Plural(nLinksMade, "link", "links") + " made explicit, " +
+                           Plural(nPageZeroLiterals, "page-zero literal", "page-zero literals") + " placed, " +
+                           Plural(nRenamed, "name", "names") + " renamed";
+    if (nPageZeroBitWords > 0) {
+        sSummary += ", " + Plural(nPageZeroBitWords, "link reference", "link references") +
+                    " on page 0 without PAL's current-page bit";
+    }
+    fprintf(stderr, "%s\n", sSummary.c_str());
+    return 0;
+}

@@ -1,0 +1,1231 @@
+// palasm.cpp - PAL read as palbart 2.13 reads it: statements, expressions,
+// literal pools and links, the directives; and for each statement the tarn
+// text that assembles to the same word, checked by evaluating that text the
+// way tarn will.
+#include "palasm.h"
+
+#include "palsymbols.h"
+
+#include <cctype>
+#include <cstdio>
+
+std::vector<OutItem>  vecItems;
+std::vector<PoolWord> vecPoolWords;
+std::vector<PoolRef>  vecPoolRefs;
+std::vector<bool>     vecVisitTarnPool;
+std::vector<PalError> vecErrors;
+int nSourceLines;
+int nLinksMade;
+int nPageZeroLiterals;
+int nRenamed;
+int nPageZeroBitWords;
+std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;
+
+constexpr PWORD START_LOCATION = 0200;
+
+// ---- The pass's state ---------------------------------------------------
+
+static int   nPass;
+static PWORD nLoc;            // location counter, 12 bits
+static int   nField;
+static int   nRadix;
+static int   nVisit;          // page visits in tarn's sense: a new one at each change of page
+static int   nLine;           // current source line, from 1
+static int   nCondDepth;      // open conditional bodies being assembled
+static bool  fEnded;          // "$" met
+static std::vector<int> aPool[P_PAGES];   // per page: indexes into vecPoolWords, top word first
+static std::vector<signed char> aUse;     // per word of memory: 0 free, 1 code, 2 pool word
+static std::vector<PWORD> aPoolValue;     // per word of memory: the pool word placed there
+static bool fRefsKept;                    // the statement's text holds its literal references
+
+// The statement being read.
+static const std::string *pText;
+static size_t nPos;
+static bool   fStatementError;
+
+static std::string Octal(unsigned n)
+{
+    char sz[16];
+    snprintf(sz, sizeof sz, "%o", n);
+    return sz;
+}
+
+static std::string Octal4(unsigned n)
+{
+    char sz[16];
+    snprintf(sz, sizeof sz, "%04o", n & P_WORD_MASK);
+    return sz;
+}
+
+static void Error(const std::string &text)
+{
+    if (nPass == 2 && !fStatementError) {
+        vecErrors.push_back({nLine, text});
+    }
+    fStatementError = true;
+}
+
+// Errors palbart raises only once the symbols are known; pass 1 ignores them.
+static void ErrorAlways(const std::string &text)
+{
+    vecErrors.push_back({nLine, text});
+    fStatementError = true;
+}
+
+static char Peek()
+{
+    return nPos < pText->size() ? (*pText)[nPos] : '\0';
+}
+
+static bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\f';
+}
+
+static void SkipBlanks()
+{
+    while (IsBlank(Peek())) {
+        nPos++;
+    }
+}
+
+static bool IsAlpha(char c)
+{
+    return isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+static bool IsAlnum(char c)
+{
+    return isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The end of a statement: a new statement, a comment, the line's end, or
+// the end of a conditional body.
+static bool AtTerminator(char c)
+{
+    return c == '\0' || c == ';' || c == '/' || c == '>';
+}
+
+static std::string ScanName()
+{
+    size_t nStart = nPos;
+    while (IsAlnum(Peek())) {
+        nPos++;
+    }
+    return pText->substr(nStart, nPos - nStart);
+}
+
+static bool fLinkOnPageZero;   // the statement is a link made on page 0
+static bool fWasLabel;         // the statement was a tag: another may follow it directly
+
+// ---- Locations, visits and memory ----------------------------------------
+
+static void NewVisit()
+{
+    nVisit++;
+    if (nPass == 2) {
+        int nPage = (nLoc >> 7) & (P_PAGES - 1);
+        // tarn's pool for this visit starts empty at the top of the page:
+        // it gives palbart's words only if palbart's pool of the page is empty too.
+        vecVisitTarnPool.push_back(nPage != 0 && aPool[nPage].empty());
+    }
+}
+
+static void SetLocation(PWORD nNew)
+{
+    nNew &= P_WORD_MASK;
+    bool fNewPage = (nNew & P_PAGE_MASK) != (nLoc & P_PAGE_MASK);
+    nLoc = nNew;
+    if (fNewPage) {
+        NewVisit();
+    }
+}
+
+static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
+{
+    size_t n = static_cast<size_t>(nF) * 010000 + nAddress;
+    if (nPass != 2) {
+        return;
+    }
+    signed char nOld = aUse[n];
+    if ((nOld == 1 && nWhat == 2) || (nOld == 2 && nWhat == 1)) {
+        ErrorAlways("the literal pool at " + Octal(static_cast<unsigned>(n)) +
+                    " meets code (palbart's page overflow)");
+    } else if (nOld == 2 && nWhat == 2 && aPoolValue[n] != nValue) {
+        ErrorAlways("a literal at " + Octal(static_cast<unsigned>(n)) +
+                    " overwrites a literal of an earlier FIELD (palbart starts every pool anew at FIELD)");
+    }
+    if (nWhat == 1 || nOld == 0) {
+        aUse[n] = nWhat;
+    }
+    if (nWhat == 2) {
+        aPoolValue[n] = nValue;
+    }
+}
+
+// A word of code: its address is taken, the counter advances (a new page
+// reached by running on is a new visit, as in tarn).
+static void EmitWord(PWORD nValue)
+{
+    MarkUse(nField, nLoc, 1, nValue);
+    PWORD nNext = static_cast<PWORD>((nLoc + 1) & P_WORD_MASK);
+    SetLocation(nNext);
+}
+
+// ---- Literal pools -----------------------------------------------------
+
+static std::string PoolName(int nF, PWORD nAddress)
+{
+    char sz[32];
+    if ((nAddress & P_PAGE_MASK) == 0) {
+        snprintf(sz, sizeof sz, "PZ%d_%03o", nF, nAddress);
+    } else {
+        snprintf(sz, sizeof sz, "LP%d_%04o", nF, nAddress);
+    }
+    return sz;
+}
+
+// Finds or enters the value in the pool of the page; the word's index.
+static int EnterPool(int nPage, PWORD nValue, bool fLink)
+{
+    std::vector<int> &pool = aPool[nPage];
+    for (int n : pool) {
+        if (vecPoolWords[static_cast<size_t>(n)].nValue == nValue) {
+            return n;
+        }
+    }
+    PWORD nAddress = static_cast<PWORD>(nPage * P_PAGE_SIZE + P_OFFSET_MASK - pool.size());
+    if (pool.size() >= P_PAGE_SIZE - 1) {
+        Error("the literal pool of page " + Octal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
+        return -1;
+    }
+    PoolWord w;
+    w.nField = nField;
+    w.nAddress = nAddress;
+    w.nValue = nValue;
+    w.nVisit = nVisit;
+    w.fLink = fLink;
+    w.fExplicit = false;
+    w.sName = PoolName(nField, nAddress);
+    vecPoolWords.push_back(w);
+    int nIndex = static_cast<int>(vecPoolWords.size() - 1);
+    pool.push_back(nIndex);
+    MarkUse(nField, nAddress, 2, nValue);
+    if (nPage == 0 && nPass == 2) {
+        nPageZeroLiterals++;
+    }
+    // tarn enters a literal only above the word being assembled.
+    if (nPass == 2 && nPage == (nLoc >> 7) && nAddress <= nLoc) {
+        vecVisitTarnPool[static_cast<size_t>(nVisit)] = false;
+    }
+    return nIndex;
+}
+
+// A use of a pool word; returns the text standing for it.
+static std::string UsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero)
+{
+    if (nPass != 2 || nWord < 0) {
+        return "0";
+    }
+    if (fPageZero) {
+        vecPoolWords[static_cast<size_t>(nWord)].fExplicit = true;
+        return vecPoolWords[static_cast<size_t>(nWord)].sName;
+    }
+    vecPoolRefs.push_back({nWord, nVisit, inner, fInnerOK, false});
+    return std::string(1, REF_OPEN) + std::to_string(vecPoolRefs.size() - 1) + REF_CLOSE;
+}
+
+// ---- Expressions ---------------------------------------------------------
+
+// A value as palbart computes it, and the tarn text for it with the value
+// tarn will compute from that text.
+struct Value {
+    PWIDE       nWide;      // palbart's value before the final mask
+    std::string sTarn;
+    bool        fOK;        // sTarn can be written (no operator tarn lacks)
+    PWORD       nTarn;      // tarn's value of sTarn
+    bool        fUndefined; // a name without a value was used
+    bool        fForward;   // sTarn uses a tarn name defined further down
+    bool        fSingle;    // one term, no operator
+};
+
+static Value MakeValue(PWIDE n, const std::string &text)
+{
+    Value v;
+    v.nWide = n;
+    v.sTarn = text;
+    v.fOK = true;
+    v.nTarn = static_cast<PWORD>(n & P_WORD_MASK);
+    v.fUndefined = false;
+    v.fForward = false;
+    v.fSingle = true;
+    return v;
+}
+
+static Value EvaluateWord(char cClose);
+
+static Value EvaluateLiteral(bool fPageZero)
+{
+    char cClose = fPageZero ? ']' : ')';
+    nPos++;
+    Value inner = EvaluateWord(cClose);
+    if (Peek() == cClose) {
+        nPos++;
+    }
+    PWORD nValue = static_cast<PWORD>(inner.nWide & P_WORD_MASK);
+    int nPage = (nLoc >> 7) & (P_PAGES - 1);
+    // On page 0 the current page is page zero: both kinds share its pool.
+    if (fPageZero) {
+        nPage = 0;
+    }
+    int nWord = EnterPool(nPage, nValue, false);
+    PWORD nAddress = (nWord >= 0) ? vecPoolWords[static_cast<size_t>(nWord)].nAddress : 0;
+    bool fInnerOK = inner.fOK && inner.nTarn == nValue;
+    Value v = MakeValue(nAddress, UsePool(nWord, inner.sTarn, fInnerOK, nPage == 0));
+    v.fUndefined = inner.fUndefined;
+    return v;
+}
+
+// How a symbol is written in tarn when its value is used as an operand.
+static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValue)
+{
+    *pForward = false;
+    *pTarnValue = pSym->nValue;
+    if (pSym->fPermanent) {
+        PWORD nBuiltin = 0;
+        TARN_KIND k = TarnBuiltin(pSym->sKey, &nBuiltin);
+        if ((k == TK_OPR || k == TK_IOT) && nBuiltin == pSym->nValue) {
+            return pSym->sKey;
+        }
+        if (k != TK_NONE || pSym->nKind == PK_MRI) {
+            return Octal(pSym->nValue);
+        }
+        mapHeaderNames[pSym->sKey] = {false, pSym->nValue};
+        return pSym->sKey;
+    }
+    *pForward = !pSym->fTarnWritten;
+    *pTarnValue = pSym->nTarnValue;
+    return pSym->sTarn;
+}
+
+static Value EvaluateTerm()
+{
+    char c = Peek();
+    if (isdigit(static_cast<unsigned char>(c))) {
+        size_t nStart = nPos;
+        PWIDE n = 0;
+        bool fBad = false;
+        while (isdigit(static_cast<unsigned char>(Peek()))) {
+            int d = Peek() - '0';
+            if (d >= nRadix) {
+                fBad = true;
+            }
+            n = (n * nRadix + d) & 0xFFFFFF;
+            nPos++;
+        }
+        if (fBad) {
+            Error("digit outside the radix in \"" + pText->substr(nStart, nPos - nStart) + "\"");
+        }
+        PWORD n12 = static_cast<PWORD>(n & P_WORD_MASK);
+        std::string sText = (nRadix == 10 && n == n12) ? std::to_string(n12) + "D" : Octal(n12);
+        return MakeValue(n12, sText);
+    }
+    if (IsAlpha(c)) {
+        std::string sName = ScanName();
+        std::string sKey = SymbolKey(sName);
+        if (IsPseudoOp(sKey)) {
+            Error("directive " + sName + " used as a value");
+            return MakeValue(0, "0");
+        }
+        PalSymbol *pSym = EnterSymbol(sKey, sName);
+        if (pSym->nKind == PK_UNDEFINED) {
+            Error("undefined symbol \"" + sName + "\"");
+            Value v = MakeValue(0, "0");
+            v.fUndefined = true;
+            return v;
+        }
+        bool fForward = false;
+        PWORD nTarnValue = 0;
+        std::string sText = TarnOperand(pSym, &fForward, &nTarnValue);
+        Value v = MakeValue(pSym->nValue, sText);
+        v.nTarn = nTarnValue;
+        v.fForward = fForward;
+        return v;
+    }
+    if (c == '.') {
+        nPos++;
+        return MakeValue(nLoc, "*");
+    }
+    if (c == '"') {
+        nPos++;
+        char ch = Peek();
+        if (ch == '\0') {
+            Error("no character after \"");
+            return MakeValue(0, "0");
+        }
+        nPos++;
+        return MakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
+                         Octal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
+    }
+    if (c == '(' || c == '[') {
+        return EvaluateLiteral(c == '[');
+    }
+    Error(c == '\0' ? std::string("an operand is missing")
+                    : std::string("illegal character \"") + c + "\"");
+    if (c != '\0' && !AtTerminator(c)) {
+        nPos++;
+    }
+    return MakeValue(0, "0");
+}
+
+static bool IsOperator(char c)
+{
+    return c == '+' || c == '-' || c == '!' || c == '&' || c == '^' || c == '%';
+}
+
+// tarn's operators work on 12 bits, left to right.
+static PWORD TarnApply(PWORD a, char op, PWORD b)
+{
+    switch (op) {
+    case '+': return static_cast<PWORD>((a + b) & P_WORD_MASK);
+    case '-': return static_cast<PWORD>((a - b) & P_WORD_MASK);
+    case '&': return static_cast<PWORD>(a & b);
+    default:  return static_cast<PWORD>((a | b) & P_WORD_MASK);
+    }
+}
+
+// Terms joined by operators, left to right, wide until the end.
+static Value EvaluateGroup()
+{
+    Value g;
+    char cUnary = '\0';
+    if (Peek() == '-' || Peek() == '+') {
+        cUnary = Peek();
+        nPos++;
+        if (IsBlank(Peek())) {
+            Error("illegal blank after an operator");
+        }
+    }
+    g = EvaluateTerm();
+    if (cUnary == '-') {
+        g.nWide = (-g.nWide) & P_WORD_MASK;
+        g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
+        g.sTarn = "-" + g.sTarn;
+    }
+    while (IsOperator(Peek())) {
+        char op = Peek();
+        nPos++;
+        SkipBlanks();
+        if (IsOperator(Peek())) {
+            Error(std::string("an operator follows \"") + op + "\"");
+        }
+        Value r = EvaluateTerm();
+        PWIDE nRight = r.nWide & P_WORD_MASK;
+        switch (op) {
+        case '+': g.nWide += nRight; break;
+        case '-': g.nWide -= nRight; break;
+        case '!': g.nWide |= nRight; break;
+        case '&': g.nWide &= nRight; break;
+        case '^': g.nWide *= nRight; break;
+        case '%':
+            if (nRight == 0) {
+                // palbart itself dies on this: no word to bring over.
+                ErrorAlways("division by zero");
+            } else {
+                g.nWide /= nRight;
+            }
+            break;
+        }
+        g.nWide &= 0xFFFFFFFFFFLL;
+        if (op == '^' || op == '%') {
+            g.fOK = false;
+        } else {
+            char t = (op == '!') ? '|' : op;
+            g.sTarn += t;
+            g.sTarn += r.sTarn;
+            g.nTarn = TarnApply(g.nTarn, t, r.nTarn);
+        }
+        g.fOK = g.fOK && r.fOK;
+        g.fUndefined = g.fUndefined || r.fUndefined;
+        g.fForward = g.fForward || r.fForward;
+        g.fSingle = false;
+    }
+    if (cUnary != '\0') {
+        g.fSingle = false;
+    }
+    return g;
+}
+
+// Groups separated by blanks, ORed; tarn gets them joined with "|" (a group
+// after the first must be one term, as tarn reads "|" left to right).
+static Value EvaluateGroups(char cClose)
+{
+    Value v = EvaluateGroup();
+    int nGroups = 1;
+    for (;;) {
+        size_t nBefore = nPos;
+        SkipBlanks();
+        char c = Peek();
+        if (AtTerminator(c) || c == cClose || nPos == nBefore) {
+            if (nPos == nBefore && !AtTerminator(c) && c != cClose) {
+                Error(std::string("illegal character \"") + c + "\"");
+                nPos++;
+                continue;
+            }
+            break;
+        }
+        Value g = EvaluateGroup();
+        nGroups++;
+        v.nWide = (v.nWide & P_WORD_MASK) | (g.nWide & P_WORD_MASK);
+        v.sTarn += "|" + g.sTarn;
+        v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
+        v.fOK = v.fOK && g.fOK && g.fSingle;
+        v.fUndefined = v.fUndefined || g.fUndefined;
+        v.fForward = v.fForward || g.fForward;
+        v.fSingle = false;
+    }
+    (void)nGroups;
+    return v;
+}
+
+static bool IsMRIAt(PalSymbol **ppSym)
+{
+    if (!IsAlpha(Peek())) {
+        return false;
+    }
+    size_t nSave = nPos;
+    std::string sName = ScanName();
+    PalSymbol *pSym = FindSymbol(SymbolKey(sName));
+    char c = Peek();
+    if (pSym != nullptr && pSym->nKind == PK_MRI && (IsBlank(c) || AtTerminator(c) || c == ')' || c == ']')) {
+        *ppSym = pSym;
+        return true;
+    }
+    nPos = nSave;
+    return false;
+}
+
+// tarn's name for a memory reference opcode.
+static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
+{
+    *pOK = true;
+    if (pSym->fPermanent) {
+        PWORD n = 0;
+        if (TarnBuiltin(pSym->sKey, &n) == TK_MRI && n == pSym->nValue) {
+            return pSym->sKey;
+        }
+        mapHeaderNames[pSym->sKey] = {true, pSym->nValue};   // a .OPDEF at the top
+        return pSym->sKey;
+    }
+    if (!pSym->fTarnWritten) {
+        *pOK = false;
+    }
+    return pSym->sTarn;
+}
+
+
+// A memory reference: I and Z, then the address; a link when it is off page.
+static Value EvaluateMRI(PalSymbol *pOp, char cClose)
+{
+    PWORD nWord = pOp->nValue;
+    bool fIndirect = false;
+    bool fOK = true;
+    std::string sOp = TarnOpcode(pOp, &fOK);
+    for (;;) {
+        SkipBlanks();
+        size_t nSave = nPos;
+        if (!IsAlpha(Peek())) {
+            break;
+        }
+        std::string sKey = SymbolKey(ScanName());
+        char c = Peek();
+        bool fEnds = IsBlank(c) || AtTerminator(c) || c == cClose;
+        PalSymbol *pSym = FindSymbol(sKey);
+        if (fEnds && pSym != nullptr && pSym->fPermanent && (sKey == "I" || sKey == "Z")) {
+            if (sKey == "I") {
+                fIndirect = true;
+            }
+            continue;
+        }
+        nPos = nSave;
+        break;
+    }
+    Value v;
+    if (AtTerminator(Peek()) || Peek() == cClose) {
+        v = MakeValue(0, "0");
+        v.sTarn = sOp + (fIndirect ? " @0" : " 0");
+        v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
+        v.nTarn = static_cast<PWORD>(v.nWide);
+        v.fOK = fOK;
+        return v;
+    }
+    Value a = EvaluateGroups(cClose);
+    PWORD nAddress = static_cast<PWORD>(a.nWide & P_WORD_MASK);
+    bool fAddressOK = a.fOK && a.nTarn == nAddress;
+    v = a;
+    v.fSingle = false;
+    if ((nAddress & P_PAGE_MASK) == 0) {
+        nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | nAddress);
+        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+    } else if ((nAddress & P_PAGE_MASK) == (nLoc & P_PAGE_MASK)) {
+        nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | P_CURRENT | (nAddress & P_OFFSET_MASK));
+        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+    } else {
+        if (fIndirect) {
+            Error("indirect reference off the page (" + Octal(nAddress) + ")");
+        }
+        int nPage = (nLoc >> 7) & (P_PAGES - 1);
+        int nEntry = EnterPool(nPage, nAddress, true);
+        PWORD nLink = (nEntry >= 0) ? vecPoolWords[static_cast<size_t>(nEntry)].nAddress : 0;
+        nWord |= static_cast<PWORD>(P_INDIRECT | P_CURRENT | (nLink & P_OFFSET_MASK));
+        if (nPass == 2) {
+            nLinksMade++;
+        }
+        v.sTarn = sOp + " @" + UsePool(nEntry, a.sTarn, fAddressOK, nPage == 0);
+        if (nPage == 0) {
+            fLinkOnPageZero = true;
+        }
+        fAddressOK = true;
+    }
+    v.nWide = nWord;
+    v.nTarn = nWord;   // checked through the address above
+    v.fOK = fOK && fAddressOK;
+    return v;
+}
+
+// One word: a memory reference, or groups of terms ORed together.
+static Value EvaluateWord(char cClose)
+{
+    SkipBlanks();
+    PalSymbol *pOp = nullptr;
+    if (IsMRIAt(&pOp)) {
+        return EvaluateMRI(pOp, cClose);
+    }
+    if (AtTerminator(Peek()) || Peek() == cClose) {
+        Error("an operand is missing");
+        return MakeValue(0, "0");
+    }
+    return EvaluateGroups(cClose);
+}
+
+// ---- Items of the tarn source ---------------------------------------------
+
+static std::string sPendingLabels;
+
+static void AddItem(ITEM_KIND k, const std::string &text, const std::string &comment)
+{
+    if (nPass != 2) {
+        return;
+    }
+    vecItems.push_back({k, nLine, sPendingLabels, text, comment, nVisit});
+    sPendingLabels.clear();
+}
+
+static std::string StatementText(size_t nStart)
+{
+    std::string s = pText->substr(nStart, nPos - nStart);
+    while (!s.empty() && IsBlank(s.back())) {
+        s.pop_back();
+    }
+    return s;
+}
+
+// The tarn name a new definition of the symbol gets.
+static std::string NewTarnName(PalSymbol *pSym, const std::string &spelling)
+{
+    pSym->nDefsPass++;
+    std::string sName = pSym->sKey;
+    if (pSym->nDefsPass > 1 || IsTarnReserved(sName)) {
+        sName += "_" + std::to_string(pSym->nDefsPass);
+    }
+    std::string sUpper;
+    for (char c : spelling) {
+        sUpper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    }
+    if (nPass == 2 && sName != sUpper) {
+        nRenamed++;
+    }
+    return sName;
+}
+
+// References whose statement is written as a number: their words are
+// written out by name, and tarn's pool would miss them, so the visit's
+// pool is written out too.
+static void DropRefs(size_t nRefsBefore)
+{
+    for (size_t n = nRefsBefore; n < vecPoolRefs.size(); n++) {
+        vecPoolWords[static_cast<size_t>(vecPoolRefs[n].nWord)].fExplicit = true;
+        vecPoolRefs[n].fInnerOK = false;
+    }
+    if (nRefsBefore < vecPoolRefs.size() || fLinkOnPageZero) {
+        vecVisitTarnPool[static_cast<size_t>(nVisit)] = false;
+    }
+}
+
+// A code word: the statement's tarn text when it gives palbart's word, else
+// the word itself with the PAL text in the comment.
+static void OutputWord(const Value &v, size_t nStart, size_t nRefsBefore)
+{
+    PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    if (nPass == 2) {
+        std::string sPal = StatementText(nStart);
+        bool fExact = v.fOK && v.nTarn == nWord;
+        if (fLinkOnPageZero && fExact) {
+            nPageZeroBitWords++;
+        }
+        if (fExact) {
+            AddItem(IK_STATEMENT, v.sTarn, "");
+            fRefsKept = true;
+        } else {
+            (void)nRefsBefore;
+            AddItem(IK_STATEMENT, Octal4(nWord), "PAL: " + sPal);
+        }
+    }
+    EmitWord(nWord);
+}
+
+static void OutputData(const std::vector<PWORD> &words, const std::string &comment)
+{
+    for (size_t n = 0; n < words.size(); n += 8) {
+        std::string s = ".DATA ";
+        for (size_t k = n; k < words.size() && k < n + 8; k++) {
+            if (k > n) {
+                s += ", ";
+            }
+            s += Octal4(words[k]);
+        }
+        AddItem(IK_STATEMENT, s, n == 0 ? comment : "");
+    }
+    for (PWORD w : words) {
+        EmitWord(w);
+    }
+}
+
+static PWORD SixBit(char c)
+{
+    return static_cast<PWORD>(static_cast<unsigned char>(c) & 077);
+}
+
+// ---- Directives -----------------------------------------------------------
+
+static bool fSkipping;          // inside a conditional body that is not assembled
+static int  nSkipDepth;
+
+static void SkipConditional()
+{
+    // From here to the matching ">", over lines; comments are not comments here.
+    while (nPos < pText->size()) {
+        char c = (*pText)[nPos++];
+        if (c == '<') {
+            nSkipDepth++;
+        } else if (c == '>') {
+            if (--nSkipDepth == 0) {
+                fSkipping = false;
+                return;
+            }
+        }
+    }
+}
+
+static void Conditional(const std::string &key, size_t nStart)
+{
+    bool fTrue = false;
+    SkipBlanks();
+    if (key == "IFDEF" || key == "IFNDEF") {
+        std::string sName = ScanName();
+        if (sName.empty()) {
+            Error(key + " needs a name");
+            return;
+        }
+        PalSymbol *pSym = FindSymbol(SymbolKey(sName));
+        bool fDefined = pSym != nullptr && pSym->nKind != PK_UNDEFINED && pSym->fDefinedPass;
+        fTrue = (key == "IFDEF") ? fDefined : !fDefined;
+    } else {
+        Value v = EvaluateGroups('<');
+        bool fZero = v.nWide == 0;
+        fTrue = (key == "IFZERO") ? fZero : !fZero;
+    }
+    SkipBlanks();
+    if (Peek() != '<') {
+        Error(key + " without its \"<\"");
+        return;
+    }
+    nPos++;
+    AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + (fTrue ? "  (assembled)" : "  (skipped)"));
+    if (fTrue) {
+        nCondDepth++;
+    } else {
+        fSkipping = true;
+        nSkipDepth = 1;
+        SkipConditional();
+    }
+}
+
+static void TextDirective(size_t nStart)
+{
+    SkipBlanks();
+    char cDelimiter = Peek();
+    if (cDelimiter == '\0') {
+        Error("TEXT without its string");
+        return;
+    }
+    nPos++;
+    std::vector<PWORD> words;
+    std::vector<PWORD> codes;
+    while (Peek() != cDelimiter) {
+        if (Peek() == '\0') {
+            Error("TEXT string without its closing delimiter");
+            return;
+        }
+        codes.push_back(SixBit(Peek()));
+        nPos++;
+    }
+    nPos++;
+    codes.push_back(0);
+    for (size_t n = 0; n < codes.size(); n += 2) {
+        PWORD w = static_cast<PWORD>(codes[n] << 6);
+        if (n + 1 < codes.size()) {
+            w |= codes[n + 1];
+        }
+        words.push_back(w);
+    }
+    OutputData(words, "PAL: " + StatementText(nStart));
+}
+
+static void NameDirective(bool fFileName, size_t nStart)
+{
+    SkipBlanks();
+    std::string sName, sExt;
+    while (IsAlnum(Peek())) {
+        sName += static_cast<char>(toupper(static_cast<unsigned char>(Peek())));
+        nPos++;
+    }
+    if (fFileName && Peek() == '.') {
+        nPos++;
+        while (IsAlnum(Peek())) {
+            sExt += static_cast<char>(toupper(static_cast<unsigned char>(Peek())));
+            nPos++;
+        }
+    }
+    size_t nNameWords = fFileName ? 3 : 2;
+    std::vector<PWORD> words;
+    for (size_t n = 0; n < nNameWords; n++) {
+        PWORD w = 0;
+        for (size_t k = 0; k < 2; k++) {
+            size_t i = 2 * n + k;
+            w = static_cast<PWORD>((w << 6) | (i < sName.size() ? SixBit(sName[i]) : 0));
+        }
+        words.push_back(w);
+    }
+    if (fFileName) {
+        PWORD w = 0;
+        for (size_t k = 0; k < 2; k++) {
+            w = static_cast<PWORD>((w << 6) | (k < sExt.size() ? SixBit(sExt[k]) : 0));
+        }
+        words.push_back(w);
+    }
+    OutputData(words, "PAL: " + StatementText(nStart));
+}
+
+static void PageDirective(size_t nStart)
+{
+    SkipBlanks();
+    PWORD nNew;
+    std::string sTarn;
+    if (AtTerminator(Peek())) {
+        nNew = (nLoc & P_OFFSET_MASK) ? static_cast<PWORD>(((nLoc & P_PAGE_MASK) + P_PAGE_SIZE) & P_WORD_MASK) : nLoc;
+        sTarn = ".PAGE";
+    } else {
+        Value v = EvaluateGroups('\0');
+        PWORD nPage = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+        nNew = static_cast<PWORD>((nPage * P_PAGE_SIZE) & P_WORD_MASK);
+        sTarn = (nPage < P_PAGES) ? ".PAGE " + Octal(nPage) : ".ORG " + Octal(nNew);
+    }
+    AddItem(IK_STATEMENT, sTarn, "PAL: " + StatementText(nStart));
+    SetLocation(nNew);
+}
+
+static void Refuse(const std::string &key)
+{
+    ErrorAlways("PAL's " + key + " cannot be written in tarn with the same words");
+    nPos = pText->size();
+}
+
+// A directive; returns false when the name is none.
+static bool Directive(const std::string &key, size_t nStart)
+{
+    if (key == "TEXT") {
+        TextDirective(nStart);
+    } else if (key == "DEVICE" || key == "FILENA") {
+        NameDirective(key == "FILENA", nStart);
+    } else if (key == "ZBLOCK") {
+        Value v = EvaluateWord('\0');
+        std::vector<PWORD> words(static_cast<size_t>(v.nWide & P_WORD_MASK), 0);
+        OutputData(words, "PAL: " + StatementText(nStart));
+    } else if (key == "DECIMA") {
+        nRadix = 10;
+        AddItem(IK_COMMENT, "", "PAL: DECIMAL (numbers below are written in tarn's decimal form)");
+    } else if (key == "OCTAL") {
+        nRadix = 8;
+        AddItem(IK_COMMENT, "", "PAL: OCTAL");
+    } else if (key == "PAGE") {
+        PageDirective(nStart);
+    } else if (key == "FIELD") {
+        Value v = EvaluateWord('\0');
+        PWIDE n = v.nWide & P_WORD_MASK;
+        if (n >= P_FIELD_COUNT) {
+            Error("field " + Octal(static_cast<unsigned>(n)) + " is above 7");
+            return true;
+        }
+        nField = static_cast<int>(n);
+        for (auto &pool : aPool) {
+            pool.clear();
+        }
+        nLoc = START_LOCATION;
+        NewVisit();
+        AddItem(IK_STATEMENT, ".FIELD " + Octal(static_cast<unsigned>(n)), "");
+    } else if (key == "EJECT" || key == "XLIST" || key == "FIXTAB" || key == "LIST" || key == "UNLIST" ||
+               key == "TITLE") {
+        size_t nEnd = pText->find_first_of(";/", nPos);
+        nPos = (key == "TITLE" || nEnd == std::string::npos) ? pText->size() : nEnd;
+        AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + " (listing only)");
+    } else if (key == "EXPUNG") {
+        ExpungePermanent();
+        AddItem(IK_COMMENT, "", "PAL: EXPUNGE");
+    } else if (key == "FIXMRI") {
+        SkipBlanks();
+        std::string sName = ScanName();
+        SkipBlanks();
+        if (sName.empty() || Peek() != '=') {
+            Error("FIXMRI needs NAME=value");
+            return true;
+        }
+        nPos++;
+        Value v = EvaluateWord('\0');
+        PalSymbol *pSym = EnterSymbol(SymbolKey(sName), sName);
+        pSym->nKind = PK_MRI;
+        pSym->nValue = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+        pSym->fPermanent = false;
+        pSym->fDefinedPass = true;
+        pSym->sTarn = NewTarnName(pSym, sName);
+        pSym->nTarnValue = pSym->nValue;
+        AddItem(IK_STATEMENT, ".OPDEF " + pSym->sTarn + " " + Octal(pSym->nValue), "PAL: " + StatementText(nStart));
+        pSym->fTarnWritten = true;
+    } else if (key == "IFDEF" || key == "IFNDEF" || key == "IFZERO" || key == "IFNZRO") {
+        Conditional(key, nStart);
+    } else if (IsPseudoOp(key)) {
+        Refuse(pText->substr(nStart, nPos - nStart));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// ---- Statements -------------------------------------------------------------
+
+static void Label(const std::string &sName)
+{
+    std::string sKey = SymbolKey(sName);
+    PalSymbol *pSym = EnterSymbol(sKey, sName);
+    if (nPass == 1) {
+        if (pSym->nKind != PK_UNDEFINED && !pSym->fPermanent && pSym->fDefinedPass && pSym->nValue != nLoc) {
+            ErrorAlways("duplicate tag \"" + sName + "\"");
+        }
+    } else if (pSym->nValue != nLoc || pSym->nKind != PK_VALUE) {
+        Error("tag \"" + sName + "\" is at another address in the second pass");
+    }
+    pSym->nKind = PK_VALUE;
+    pSym->nValue = nLoc;
+    pSym->fPermanent = false;
+    pSym->fLabel = true;
+    pSym->fDefinedPass = true;
+    if (pSym->nDefsPass > 0 && pSym->nTarnValue == nLoc) {
+        return;   // the same address again: one tarn label says it
+    }
+    pSym->sTarn = NewTarnName(pSym, sName);
+    pSym->nTarnValue = nLoc;
+    pSym->fTarnWritten = true;
+    if (nPass == 2) {
+        sPendingLabels += pSym->sTarn + ": ";
+    }
+}
+
+static void Equate(const std::string &sName, size_t nStart)
+{
+    Value v = EvaluateWord('\0');
+    std::string sKey = SymbolKey(sName);
+    PalSymbol *pSym = EnterSymbol(sKey, sName);
+    PWORD nValue = static_cast<PWORD>(v.fUndefined ? 0 : (v.nWide & P_WORD_MASK));
+    pSym->nKind = PK_VALUE;
+    pSym->nValue = nValue;
+    pSym->fPermanent = false;
+    pSym->fLabel = false;
+    pSym->fDefinedPass = true;
+    std::string sPal = StatementText(nStart);
+    if (pSym->nDefsPass > 0 && pSym->nTarnValue == nValue) {
+        AddItem(IK_COMMENT, "", "PAL: " + sPal + " (the value it has)");
+        return;
+    }
+    std::string sTarn = NewTarnName(pSym, sName);
+    bool fExact = v.fOK && !v.fForward && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos;
+    pSym->sTarn = sTarn;
+    pSym->nTarnValue = nValue;
+    if (fExact) {
+        AddItem(IK_EQUATE, sTarn + " = " + v.sTarn, "");
+    } else {
+        AddItem(IK_EQUATE, sTarn + " = " + Octal(nValue), "PAL: " + sPal);
+    }
+    pSym->fTarnWritten = true;
+}
+
+static void Origin(size_t nStart)
+{
+    nPos++;
+    Value v = EvaluateWord('\0');
+    PWORD nNew = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    bool fExact = v.fOK && !v.fForward && v.nTarn == nNew && v.nWide == nNew &&
+                  v.sTarn.find(REF_OPEN) == std::string::npos;
+    if (fExact) {
+        AddItem(IK_STATEMENT, ".ORG " + v.sTarn, "");
+    } else {
+        AddItem(IK_STATEMENT, ".ORG " + Octal(nNew), "PAL: " + StatementText(nStart));
+    }
+    SetLocation(nNew);
+}
+
+// One statement from nPos; stops at its terminator.
+static void StatementBody();
+
+static void Statement()
+{
+    size_t nRefs = vecPoolRefs.size();
+    fRefsKept = false;
+    fLinkOnPageZero = false;
+    StatementBody();
+    if (nPass == 2 && !fRefsKept) {
+        DropRefs(nRefs);
+    }
+}
+
+static void StatementBody()
+{
+    size_t nStart = nPos;
+    char c = Peek();
+    if (c == '*') {
+        Origin(nStart);
+        return;
+    }
+    if (c == '$') {
+        fEnded = true;
+        nPos = pText->size();
+        return;
+    }
+    if (IsAlpha(c)) {
+        size_t nSave = nPos;
+        std::string sName = ScanName();
+        size_t nAfterName = nPos;
+        SkipBlanks();
+        if (Peek() == ',') {
+            nPos++;
+            fWasLabel = true;
+            Label(sName);
+            return;
+        }
+        if (Peek() == '=') {
+            nPos++;
+            Equate(sName, nStart);
+            return;
+        }
+        std::string sKey = SymbolKey(sName);
+        if (IsPseudoOp(sKey)) {
+            nPos = nAfterName;
+            Directive(sKey, nStart);
+            return;
+        }
+        nPos = nSave;
+    }
+    Value v = EvaluateWord('\0');
+    if (v.fUndefined && nPass == 1) {
+        v.nWide = 0;
+    }
+    OutputWord(v, nStart, 0);
+}
+
+static void ProcessLine(const std::string &line)
+{
+    pText = &line;
+    nPos = 0;
+    if (fEnded) {
+        AddItem(IK_COMMENT, "", line.empty() ? "" : "PAL (after $): " + line);
+        return;
+    }
+    std::string sComment;
+    bool fAny = false;
+    if (fSkipping) {
+        SkipConditional();
+        AddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, nPos));
+        fAny = true;
+    }
+    while (nPos < line.size() && !fEnded) {
+        SkipBlanks();
+        char c = Peek();
+        if (c == '\0') {
+            break;
+        }
+        if (c == '/') {
+            sComment = line.substr(nPos + 1);
+            break;
+        }
+        if (c == ';') {
+            nPos++;
+            continue;
+        }
+        if (c == '>') {
+            nPos++;
+            if (nCondDepth > 0) {
+                nCondDepth--;
+            }
+            continue;
+        }
+        fStatementError = false;
+        fWasLabel = false;
+        size_t nItems = vecItems.size();
+        Statement();
+        if (fWasLabel) {
+            continue;
+        }
+        if (vecItems.size() > nItems) {
+            fAny = true;
+        }
+        if (fSkipping) {
+            AddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, nPos));
+            fAny = true;
+            continue;
+        }
+        SkipBlanks();
+        c = Peek();
+        if (!AtTerminator(c)) {
+            Error("unexpected text \"" + line.substr(nPos) + "\"");
+            break;
+        }
+    }
+    if (nPass != 2) {
+        return;
+    }
+    while (!sComment.empty() && (sComment.back() == ' ' || sComment.back() == '\t')) {
+        sComment.pop_back();
+    }
+    if (!sPendingLabels.empty()) {
+        AddItem(IK_STATEMENT, "", sComment);
+    } else if (fAny && !vecItems.empty() && vecItems.back().nLine == nLine && !sComment.empty()) {
+        OutItem &last = vecItems.back();
+        last.sComment = last.sComment.empty() ? sComment : sComment + " (" + last.sComment + ")";
+    } else if (!fAny) {
+        AddItem(IK_COMMENT, "", sComment);
+        if (sComment.empty() && line.find_first_not_of(" \t\f") != std::string::npos) {
+            vecItems.back().sComment = "PAL: " + line;
+        }
+    }
+}
+
+// Lines as the host sees them: LF or CR LF ends one, Ctrl-Z ends the file.
+static std::vector<std::string> SplitLines(const std::string &source)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    bool fOpen = false;
+    for (char c : source) {
+        if (c == '\032') {
+            break;
+        }
+        if (c == '\n') {
+            if (!cur.empty() && cur.back() == '\r') {
+                cur.pop_back();
+            }
+            lines.push_back(cur);
+            cur.clear();
+            fOpen = false;
+            continue;
+        }
+        cur += c;
+        fOpen = true;
+    }
+    if (fOpen) {
+        if (!cur.empty() && cur.back() == '\r') {
+            cur.pop_back();
+        }
+        lines.push_back(cur);
+    }
+    return lines;
+}
+
+static void RunPass(int pass, const std::vector<std::string> &lines)
+{
+    nPass = pass;
+    nLoc = START_LOCATION;
+    nField = 0;
+    nRadix = 8;
+    nVisit = -1;
+    nCondDepth = 0;
+    fEnded = false;
+    fSkipping = false;
+    nSkipDepth = 0;
+    sPendingLabels.clear();
+    for (auto &pool : aPool) {
+        pool.clear();
+    }
+    for (auto &entry : mapSymbols) {
+        PalSymbol &s = entry.second;
+        s.nDefsPass = 0;
+        s.fTarnWritten = false;
+        // IFDEF asks what is defined so far in this pass.
+        s.fDefinedPass = s.fPermanent;
+    }
+    NewVisit();
+    for (size_t n = 0; n < lines.size(); n++) {
+        nLine = static_cast<int>(n + 1);
+        ProcessLine(lines[n]);
+    }
+    if (pass == 2 && !fEnded) {
+        // palbart warns and ends the program there.
+        (void)0;
+    }
+}
+
+void ConvertPal(const std::string &source)
+{
+    vecItems.clear();
+    vecPoolWords.clear();
+    vecPoolRefs.clear();
+    vecVisitTarnPool.clear();
+    vecErrors.clear();
+    nLinksMade = 0;
+    nPageZeroLiterals = 0;
+    nRenamed = 0;
+    nPageZeroBitWords = 0;
+    aUse.assign(P_MEMORY, 0);
+    aPoolValue.assign(P_MEMORY, 0);
+    mapHeaderNames.clear();
+    InitializePalSymbols();
+    std::vector<std::string> lines = SplitLines(source);
+    nSourceLines = static_cast<int>(lines.size());
+    RunPass(1, lines);
+    vecPoolWords.clear();
+    RunPass(2, lines);
+    // A reference whose visit keeps no tarn pool names its word.
+    for (PoolRef &r : vecPoolRefs) {
+        if (!r.fInnerOK) {
+            vecVisitTarnPool[static_cast<size_t>(r.nVisit)] = false;
+        }
+    }
+    for (PoolRef &r : vecPoolRefs) {
+        if (!vecVisitTarnPool[static_cast<size_t>(r.nVisit)]) {
+            vecPoolWords[static_cast<size_t>(r.nWord)].fExplicit = true;
+        }
+    }
+    for (PoolWord &w : vecPoolWords) {
+        if (w.nVisit >= 0 && !vecVisitTarnPool[static_cast<size_t>(w.nVisit)]) {
+            w.fExplicit = true;
+        }
+    }
+}

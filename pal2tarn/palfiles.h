@@ -1,0 +1,17 @@
+// palfiles.h - the converter's files: reading the PAL source, naming and
+// writing the tarn source, and the checks that an output is not the input.
+#pragma once
+
+#include <string>
+
+// ---- Code --------------------------------------------------------------
+void HoldStandardDescriptors();
+// Opens /dev/null on any of descriptors 0-2 that is closed, so that no file opened later takes its place.
+bool ReadWholeFile(const std::string &name, std::string &text);
+// The file's bytes; false when it cannot be opened or a read fails (not at its end).
+std::string DefaultOutputName(const std::string &source);
+// The source's name with ".trn" in place of its extension, beside it.
+bool IsSameFile(const std::string &a, const std::string &b);
+// True when both names reach one existing file, also through links.
+bool WriteWholeFile(const std::string &name, const std::string &text);
+// Writes text to the file ("-" is standard output); false on any failure.

@@ -1,0 +1,148 @@
+// tarnwriter.cpp - lays out the tarn source: labels, statements and
+// comments a line each, literal references in tarn's [x] form where tarn's
+// own pool gives palbart's words, by name where it does not.
+#include "tarnwriter.h"
+
+#include "palasm.h"
+
+#include <algorithm>
+#include <cstdio>
+
+int nStatementsWritten;
+
+constexpr size_t TEXT_COLUMN    = 16;   // statements start here
+constexpr size_t COMMENT_COLUMN = 40;   // and comments here, when the text leaves room
+
+static std::string Octal(unsigned n)
+{
+    char sz[16];
+    snprintf(sz, sizeof sz, "%o", n);
+    return sz;
+}
+
+// The text with each literal reference replaced by its form.
+static std::string Resolve(const std::string &text, int nDepth)
+{
+    std::string out;
+    for (size_t n = 0; n < text.size(); n++) {
+        if (text[n] != REF_OPEN) {
+            out += text[n];
+            continue;
+        }
+        size_t nEnd = text.find(REF_CLOSE, n);
+        size_t nRef = static_cast<size_t>(std::stoul(text.substr(n + 1, nEnd - n - 1)));
+        n = nEnd;
+        const PoolRef &r = vecPoolRefs[nRef];
+        const PoolWord &w = vecPoolWords[static_cast<size_t>(r.nWord)];
+        if (vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < 16) {
+            out += "[" + Resolve(r.sInner, nDepth + 1) + "]";
+        } else {
+            out += w.sName;
+        }
+    }
+    return out;
+}
+
+static void PadTo(std::string &line, size_t nColumn)
+{
+    if (line.size() < nColumn) {
+        line.append(nColumn - line.size(), ' ');
+    } else {
+        line += ' ';
+    }
+}
+
+static void AddLine(std::string &out, const std::string &labels, const std::string &text,
+                    const std::string &comment)
+{
+    std::string line = labels;
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    if (!text.empty()) {
+        PadTo(line, TEXT_COLUMN);
+        line += text;
+    }
+    if (!comment.empty()) {
+        if (!line.empty()) {
+            PadTo(line, COMMENT_COLUMN);
+        }
+        line += "; " + comment;
+    }
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+    out += line + "\n";
+}
+
+std::string WriteTarnSource(const std::string &sourceName)
+{
+    nStatementsWritten = 0;
+    std::string out;
+    AddLine(out, "", "", "converted from the PAL source " + sourceName + " by pal2tarn");
+    if (!mapHeaderNames.empty()) {
+        AddLine(out, "", "", "PAL's permanent symbols that tarn does not define");
+        for (const auto &entry : mapHeaderNames) {
+            if (entry.second.first) {
+                AddLine(out, "", ".OPDEF " + entry.first + " " + Octal(entry.second.second), "");
+            } else {
+                AddLine(out, entry.first, "= " + Octal(entry.second.second), "");
+            }
+            nStatementsWritten++;
+        }
+        out += "\n";
+    }
+    for (const OutItem &item : vecItems) {
+        if (item.nKind == IK_COMMENT) {
+            AddLine(out, "", "", item.sComment);
+            continue;
+        }
+        if (item.nKind == IK_EQUATE) {
+            size_t nEq = item.sText.find(" = ");
+            AddLine(out, item.sText.substr(0, nEq), "= " + item.sText.substr(nEq + 3), item.sComment);
+        } else {
+            AddLine(out, item.sLabels, Resolve(item.sText, 0), item.sComment);
+        }
+        if (!item.sText.empty()) {
+            nStatementsWritten++;
+        }
+    }
+    // Pool words written by name, where palbart placed them.
+    std::vector<const PoolWord *> words;
+    for (const PoolWord &w : vecPoolWords) {
+        if (w.fExplicit) {
+            words.push_back(&w);
+        }
+    }
+    std::stable_sort(words.begin(), words.end(), [](const PoolWord *a, const PoolWord *b) {
+        return a->nField != b->nField ? a->nField < b->nField : a->nAddress < b->nAddress;
+    });
+    if (!words.empty()) {
+        out += "\n";
+        AddLine(out, "", "", "literals and links, at the addresses PAL gave them");
+    }
+    int nField = -1;
+    int nNext = -1;
+    for (size_t n = 0; n < words.size(); n++) {
+        const PoolWord &w = *words[n];
+        if (n > 0 && w.nField == words[n - 1]->nField && w.nAddress == words[n - 1]->nAddress) {
+            continue;
+        }
+        if (w.nField != nField) {
+            AddLine(out, "", ".FIELD " + Octal(static_cast<unsigned>(w.nField)), "");
+            nField = w.nField;
+            nNext = -1;
+            nStatementsWritten++;
+        }
+        if (w.nAddress != nNext) {
+            AddLine(out, "", ".ORG " + Octal(w.nAddress), "");
+            nStatementsWritten++;
+        }
+        char sz[16];
+        snprintf(sz, sizeof sz, "%04o", w.nValue);
+        AddLine(out, w.sName + ":", sz, w.fLink ? "link" : "");
+        nStatementsWritten++;
+        nNext = w.nAddress + 1;
+    }
+    return out;
+}
