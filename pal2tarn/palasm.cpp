@@ -31,7 +31,6 @@ static int   nField;
 static int   nRadix;
 static int   nVisit;          // page visits in tarn's sense: a new one at each change of page
 static int   nLine;           // current source line, from 1
-static int   nCondDepth;      // open conditional bodies being assembled
 static bool  fEnded;          // "$" met
 static std::vector<int> aPool[P_PAGES];   // per page: indexes into vecPoolWords, top word first
 static std::vector<signed char> aUse;     // per word of memory: 0 free, 1 code, 2 pool word
@@ -82,10 +81,22 @@ static bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\f';
 }
 
+static int nCondDepth;      // open conditional bodies being assembled
+
+// Blanks; the ">" that closes a conditional body being assembled is one
+// too (the text after it joins the statement).
 static void SkipBlanks()
 {
-    while (IsBlank(Peek())) {
-        nPos++;
+    for (;;) {
+        char c = Peek();
+        if (IsBlank(c)) {
+            nPos++;
+        } else if (c == '>' && nCondDepth > 0) {
+            nCondDepth--;
+            nPos++;
+        } else {
+            return;
+        }
     }
 }
 
@@ -103,7 +114,7 @@ static bool IsAlnum(char c)
 // the end of a conditional body.
 static bool AtTerminator(char c)
 {
-    return c == '\0' || c == ';' || c == '/' || c == '>';
+    return c == '\0' || c == ';' || c == '/';
 }
 
 static std::string ScanName()
@@ -247,6 +258,9 @@ struct Value {
     bool        fUndefined; // a name without a value was used
     bool        fForward;   // sTarn uses a tarn name defined further down
     bool        fSingle;    // one term, no operator
+    bool        fComment;   // the PAL text is worth keeping beside the tarn text
+    std::string sOprName;   // a lone term naming a permanent symbol (its key)
+    std::vector<std::string> vGroups;   // the key of each blank-separated group that is a lone permanent name
 };
 
 static Value MakeValue(PWIDE n, const std::string &text)
@@ -259,6 +273,7 @@ static Value MakeValue(PWIDE n, const std::string &text)
     v.fUndefined = false;
     v.fForward = false;
     v.fSingle = true;
+    v.fComment = false;
     return v;
 }
 
@@ -350,6 +365,9 @@ static Value EvaluateTerm()
         Value v = MakeValue(pSym->nValue, sText);
         v.nTarn = nTarnValue;
         v.fForward = fForward;
+        if (pSym->fPermanent) {
+            v.sOprName = pSym->sKey;
+        }
         return v;
     }
     if (c == '.') {
@@ -364,8 +382,10 @@ static Value EvaluateTerm()
             return MakeValue(0, "0");
         }
         nPos++;
-        return MakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
-                         Octal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
+        Value v = MakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
+                            Octal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
+        v.fComment = true;
+        return v;
     }
     if (c == '(' || c == '[') {
         return EvaluateLiteral(c == '[');
@@ -436,7 +456,8 @@ static Value EvaluateGroup()
             }
             break;
         }
-        g.nWide &= 0xFFFFFFFFFFLL;
+        // palbart computes in a C int: 32 bits, signed, division truncated.
+        g.nWide = static_cast<int32_t>(static_cast<uint32_t>(g.nWide & 0xFFFFFFFFLL));
         if (op == '^' || op == '%') {
             g.fOK = false;
         } else {
@@ -446,12 +467,15 @@ static Value EvaluateGroup()
             g.nTarn = TarnApply(g.nTarn, t, r.nTarn);
         }
         g.fOK = g.fOK && r.fOK;
+        g.fComment = g.fComment || r.fComment;
+        g.sOprName.clear();
         g.fUndefined = g.fUndefined || r.fUndefined;
         g.fForward = g.fForward || r.fForward;
         g.fSingle = false;
     }
     if (cUnary != '\0') {
         g.fSingle = false;
+        g.sOprName.clear();
     }
     return g;
 }
@@ -461,6 +485,7 @@ static Value EvaluateGroup()
 static Value EvaluateGroups(char cClose)
 {
     Value v = EvaluateGroup();
+    v.vGroups.push_back(v.sOprName);
     int nGroups = 1;
     for (;;) {
         size_t nBefore = nPos;
@@ -480,6 +505,8 @@ static Value EvaluateGroups(char cClose)
         v.sTarn += "|" + g.sTarn;
         v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
         v.fOK = v.fOK && g.fOK && g.fSingle;
+        v.fComment = v.fComment || g.fComment;
+        v.vGroups.push_back(g.sOprName);
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
         v.fSingle = false;
@@ -593,6 +620,73 @@ static Value EvaluateMRI(PalSymbol *pOp, char cClose)
     return v;
 }
 
+static unsigned OperateGroup(PWORD n)
+{
+    if ((n & 07400) == 07000) {
+        return 1;
+    }
+    return ((n & 07401) == 07400) ? 2 : (((n & 07401) == 07401) ? 3 : 0);
+}
+
+// Microinstructions written one after another: tarn's own form when tarn
+// takes that combination; a field instruction with its field number; the
+// word itself where tarn's groups refuse what PAL simply ORs.
+static Value TarnMicroinstructions(Value v)
+{
+    size_t nGroups = v.vGroups.size();
+    PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    if (nGroups >= 2 && (v.vGroups[0] == "CDF" || v.vGroups[0] == "CIF" || v.vGroups[0] == "CDI") &&
+        (nWord & 07700) == 06200 && (nWord & 7) >= 1 && (nWord & 7) <= 3) {
+        static const char *const aField[] = {"", "CDF", "CIF", "CXF"};
+        v.sTarn = std::string(aField[nWord & 7]) + " " + Octal((nWord >> 3) & 7);
+        v.nTarn = nWord;
+        v.fOK = true;
+        v.fComment = true;
+        return v;
+    }
+    if (nGroups < 2) {
+        return v;
+    }
+    bool fAllOperate = true;
+    for (const std::string &k : v.vGroups) {
+        PWORD n = 0;
+        if (k.empty() || TarnBuiltin(k, &n) != TK_OPR) {
+            fAllOperate = false;
+        }
+    }
+    bool fAnyOperate = false;
+    for (const std::string &k : v.vGroups) {
+        PWORD n = 0;
+        if (!k.empty() && TarnBuiltin(k, &n) == TK_OPR) {
+            fAnyOperate = true;
+        }
+    }
+    if (!fAllOperate) {
+        if (fAnyOperate && (nWord & 07000) == 07000) {
+            v.fOK = false;   // tarn lists only operate names together
+        }
+        return v;
+    }
+    PWORD nAcc = 0;
+    bool fFits = true;
+    std::string sText;
+    for (size_t n = 0; n < nGroups; n++) {
+        PWORD nNext = 0;
+        TarnBuiltin(v.vGroups[n], &nNext);
+        if (n > 0 && nAcc != 07200 && nNext != 07200 && OperateGroup(nAcc) != OperateGroup(nNext)) {
+            fFits = false;
+        }
+        nAcc = static_cast<PWORD>(n == 0 ? nNext : (nAcc | nNext));
+        sText += (n > 0 ? " " : "") + v.vGroups[n];
+    }
+    if (fFits) {
+        v.sTarn = sText;
+    } else {
+        v.fOK = false;
+    }
+    return v;
+}
+
 // One word: a memory reference, or groups of terms ORed together.
 static Value EvaluateWord(char cClose)
 {
@@ -605,7 +699,8 @@ static Value EvaluateWord(char cClose)
         Error("an operand is missing");
         return MakeValue(0, "0");
     }
-    return EvaluateGroups(cClose);
+    Value v = EvaluateGroups(cClose);
+    return TarnMicroinstructions(v);
 }
 
 // ---- Items of the tarn source ---------------------------------------------
@@ -674,7 +769,7 @@ static void OutputWord(const Value &v, size_t nStart, size_t nRefsBefore)
             nPageZeroBitWords++;
         }
         if (fExact) {
-            AddItem(IK_STATEMENT, v.sTarn, "");
+            AddItem(IK_STATEMENT, v.sTarn, v.fComment ? "PAL: " + sPal : "");
             fRefsKept = true;
         } else {
             (void)nRefsBefore;
@@ -729,6 +824,7 @@ static void SkipConditional()
 
 static void Conditional(const std::string &key, size_t nStart)
 {
+    fWasLabel = true;   // what follows the body on the line is read on
     bool fTrue = false;
     SkipBlanks();
     if (key == "IFDEF" || key == "IFNDEF") {
@@ -1074,6 +1170,9 @@ static void ProcessLine(const std::string &line)
         }
         if (c == '/') {
             sComment = line.substr(nPos + 1);
+            if (!sComment.empty() && IsBlank(sComment[0])) {
+                sComment.erase(0, 1);
+            }
             break;
         }
         if (c == ';') {
@@ -1081,10 +1180,7 @@ static void ProcessLine(const std::string &line)
             continue;
         }
         if (c == '>') {
-            nPos++;
-            if (nCondDepth > 0) {
-                nCondDepth--;
-            }
+            nPos++;   // a ">" without its body, as palbart takes it
             continue;
         }
         fStatementError = false;
