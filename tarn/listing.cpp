@@ -504,11 +504,14 @@ void ListBitMap()
 
 // ---- Summary and symbol table -----------------------------------------
 
-// One line of the summary, to the listing and then to the console.
-static void SummaryLine(const char *pText)
+// One line of the summary, to the listing and then to the console, unless
+// the run is quiet and the line reports nothing wrong.
+static void SummaryLine(const char *pText, bool fWrong)
 {
     fputs(pText, pListFile);
-    fputs(pText, stderr);
+    if (!fQuiet || fWrong) {
+        fputs(pText, stderr);
+    }
 }
 
 void ListSummary(WORD nBreakField, WORD nBreakPC)
@@ -521,13 +524,13 @@ void ListSummary(WORD nBreakField, WORD nBreakPC)
     char szLine[STRING_SIZE];
     unsigned nBreak = static_cast<uint16_t>(nBreakField * FIELD_SIZE + nBreakPC);
     snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
-    SummaryLine(szLine);
+    SummaryLine(szLine, false);
     if (nErrorCount > 0) {
         snprintf(szLine, sizeof szLine, "%s - %u errors detected\n", szProgramName, static_cast<unsigned>(nErrorCount));
     } else {
         snprintf(szLine, sizeof szLine, "%s - No errors detected\n", szProgramName);
     }
-    SummaryLine(szLine);
+    SummaryLine(szLine, nErrorCount > 0);
 }
 
 // Puts the name and value columns of a symbol's first line in the row; false

@@ -108,6 +108,7 @@ static int nRaised;
 STRING   szErrorFlags;
 STRING   szIgnoredErrors;
 uint32_t nErrorCount;
+BOOLEAN  fQuiet;
 
 constexpr size_t MAX_FLAGS = STRING_SIZE - 1;
 
@@ -263,6 +264,11 @@ void ResetMessages()
     szErrorFlags[0] = '\0';
     szIgnoredErrors[0] = '\0';
     nErrorCount = 0;
+}
+
+void SetQuiet(BOOLEAN fOn)
+{
+    fQuiet = fOn;
 }
 
 void FatalError(const char *pFormat, ...)

@@ -73,6 +73,7 @@ constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator includ
 extern STRING   szErrorFlags;      // letters raised since the last listing line
 extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
 extern uint32_t nErrorCount;       // letters recorded in this pass
+extern BOOLEAN  fQuiet;            // -q: the console shows only what is wrong
 
 // ---- Code -------------------------------------------------------------
 
@@ -100,6 +101,10 @@ void IgnoreError(char ch);
 // Adds one character to the suppressed letters.
 void ResetMessages();
 // Per-pass reset: no letters raised, none suppressed, none counted.
+void SetQuiet(BOOLEAN fOn);
+// -q: no banner, pass lines, program break or "No errors detected" on the
+// console; flagged rows, their explanations, warnings, fatal messages and
+// the count of errors still show.
 [[noreturn]] void FatalError(const char *pFormat, ...) __attribute__((format(printf, 1, 2)));
 // Prints one line on the console and ends the run with status 1.
 [[noreturn]] void OutOfMemory();
