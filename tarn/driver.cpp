@@ -233,7 +233,10 @@ void Assemble()
         WORD nValue = 0;
         if (nPass == 2) {
             // The word is what the evaluation leaves, also after an error.
-            EvaluateExpression(&pText, &nValue);
+            const char *pStatement = pText;
+            if (EvaluateExpression(&pText, &nValue)) {
+                CheckStatementEnd(pStatement, pText);
+            }
         }
         // Pass 1 evaluates nothing, but moves the counter (and an empty
         // pool running over a page end) exactly as pass 2 does, so that
@@ -256,6 +259,8 @@ BOOLEAN CheckDefinition()
     BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
     if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
         FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
+    } else if (fValue && *pText == ';') {
+        CheckComment(pText);
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);

@@ -383,6 +383,13 @@ static void ListErrorLines()
     }
 }
 
+static void ListWarningLines()
+{
+    for (int i = 0; i < CountWarnings(); i++) {
+        fprintf(stderr, "%s:%u: warning: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine), WarningText(i));
+    }
+}
+
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
@@ -399,6 +406,10 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         if (szErrorSource[0] != '\0') {
             ListErrorLines();
         }
+    }
+    // Warnings only with -e: without it the console stays as it was.
+    if (szErrorSource[0] != '\0' && CountWarnings() > 0) {
+        ListWarningLines();
     }
     ClearErrorFlags();
 }

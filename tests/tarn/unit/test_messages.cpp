@@ -39,7 +39,8 @@ TEST_F(Messages, NumbersAndNamesTakeTheirForms)
     ASSERT_EQ(CountRaised(), 3);
     EXPECT_STREQ(RaisedText(0),
                  "address 04200 is neither on page zero nor on the current page 00200: use [FAR] or @[FAR]");
-    EXPECT_STREQ(RaisedText(1), "label \"SUB1\" is in field 1, the current field is 0");
+    EXPECT_STREQ(RaisedText(1), "label \"SUB1\" is in field 1, the current field is 0: name its address with an equate, "
+                                "or put .NOWARN F around a deliberate use");
     EXPECT_STREQ(RaisedText(2), "READ1 takes a number 1 to 31, not 0040");
     EXPECT_STREQ(szErrorFlags, "WFA");
 }
