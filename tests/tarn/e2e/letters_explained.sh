@@ -22,6 +22,13 @@ check() {   # label source
   awk '/^TARN - Program break/ { exit }
        /^(    | *[0-9]+)[A-Z]/ { print }' prog.lst >listed.txt
   grep -v -e '^prog\.trn:[0-9]*: ' -e '^TARN - ' console.txt >echoed.txt
+  # Every letter counted is one shown: the count is the letters of the rows.
+  local shown counted
+  shown=$(awk '{ n = $0; sub(/^ *[0-9]*/, "", n); sub(/[^A-Z].*$/, "", n); t += length(n) } END { print t + 0 }' listed.txt)
+  counted=$(sed -n 's/^TARN - \([0-9]*\) errors detected$/\1/p' console.txt)
+  if [[ ${counted:-0} != "$shown" ]]; then
+    echo "FAIL: $label: ${counted:-0} errors counted, $shown letters shown"; failed=1
+  fi
   if ! cmp -s listed.txt echoed.txt; then
     echo "FAIL: $label: flagged rows of the listing and the console differ"
     diff listed.txt echoed.txt | head -6; failed=1

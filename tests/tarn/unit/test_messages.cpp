@@ -103,3 +103,36 @@ TEST_F(Messages, ErrorLinesFollowTheirRow)
               "prog.trn:13: error P: literal 0002 is placed at 00377, a word already used: "
               "its page was left and entered again\n");
 }
+
+// Warnings show after the row's error lines, only with -e, and leave the
+// count alone; a line keeps at most LINE_WARNINGS of them, and the next
+// row starts without any.
+TEST_F(Messages, WarningsFollowTheErrorLinesAndAreNotCounted)
+{
+    nSourceLine = 4;
+    SetLine("\tION KCF");
+    testing::internal::CaptureStderr();
+    Warn(WT_NOT_ASSEMBLED, "\"KCF\"");
+    List(nullptr, nullptr, nullptr, TRUE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");   // without -e: nothing
+
+    EnableErrorLines("prog.trn");
+    for (int i = 0; i < LINE_WARNINGS + 3; i++) {
+        Warn(WT_NUMBER_COMMENT);
+    }
+    Flag('U');
+    EXPECT_EQ(CountWarnings(), LINE_WARNINGS);
+    testing::internal::CaptureStderr();
+    List(nullptr, nullptr, nullptr, TRUE);
+    List(nullptr, nullptr, nullptr, TRUE);
+    std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nErrorCount, 1u);
+    std::string expected = "   4U                \t\tION KCF\nprog.trn:4: error U: undefined symbol\n";
+    for (int i = 0; i < LINE_WARNINGS; i++) {
+        expected += "prog.trn:4: warning: "
+                    "the comment begins with a number, which is not assembled: \";\" starts a comment here, "
+                    "not a new statement as in PAL (several words: .DATA A, B, C)\n";
+    }
+    EXPECT_EQ(console, expected);
+    EXPECT_EQ(CountWarnings(), 0);
+}
