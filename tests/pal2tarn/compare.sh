@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Brings PAL programs over and checks that nothing changed: palbart
+# assembles each program (no error allowed), pal2tarn converts it (exit 0,
+# the .trn beside the source), tarn assembles the result ("No errors
+# detected"), and the memory images of the two tapes must agree word for
+# word, address for address, field for field.
+#
+#   compare.sh [-d TAPEDUMP] PAL2TARN TARN PROG.pal...
+#
+# One difference is allowed: on page 0 of a field, palbart references the
+# pointer word of a link it made with the current-page bit set (5777),
+# where tarn writes the page-zero form (5577); both name the same word.
+# Such a word may differ in bit 0200 alone, and only where palbart's
+# listing marks the word as made through a link ("@").
+#
+# PAL2TARN_KEEP=1 keeps the scratch directory of a failing program.
+set -u
+tapedump=tapedump
+if [[ ${1:-} == -d ]]; then tapedump=$2; shift 2; fi
+if (( $# < 3 )); then
+  echo "usage: compare.sh [-d TAPEDUMP] PAL2TARN TARN PROG.pal..." >&2
+  exit 2
+fi
+pal2tarn=$1 tarn=$2
+shift 2
+
+# Addresses (five octal digits) of the words palbart's listing marks "@".
+link_words() {
+  sed -nE 's/^ *[0-9]+ +([0-7]{5}) +[0-7]{4}@.*/\1/p' "$1"
+}
+
+# Reads "FADDR WORD" dumps of both tapes and the link list; prints one line
+# per difference.
+image_diff() {   # pal-dump trn-dump links
+  awk '
+    FILENAME == ARGV[1] { link[$1] = 1; next }
+    FILENAME == ARGV[2] { pal[$1] = $2; seen[$1] = 1; next }
+    { trn[$1] = $2; seen[$1] = 1 }
+    function oct(s,   i, v) { v = 0; for (i = 1; i <= length(s); i++) v = v * 8 + substr(s, i, 1); return v }
+    function pagezero_link(a, p, t,   pv, tv) {
+      if (!(a in link) || oct(a) % 4096 >= 128) return 0
+      pv = oct(p); tv = oct(t)
+      # an indirect memory reference with the current-page bit, and tarn
+      # the same word without it
+      # (octal 6000, 0400 and 0200 written in decimal)
+      return pv < 3072 && int(pv / 256) % 2 == 1 && int(pv / 128) % 2 == 1 && tv == pv - 128
+    }
+    END {
+      n = 0
+      for (a in seen) order[++n] = a
+      # insertion sort: the dumps are short
+      for (i = 2; i <= n; i++) { v = order[i]; for (j = i - 1; j >= 1 && order[j] > v; j--) order[j + 1] = order[j]; order[j + 1] = v }
+      for (i = 1; i <= n; i++) {
+        a = order[i]
+        p = (a in pal) ? pal[a] : "----"
+        t = (a in trn) ? trn[a] : "----"
+        if (p == t || pagezero_link(a, p, t)) continue
+        printf "  %s  palbart %s  tarn %s\n", a, p, t
+      }
+    }' "$3" "$1" "$2"
+}
+
+failures=0
+for source in "$@"; do
+  name=$(basename "$source" .pal)
+  work=$(mktemp -d)
+  mkdir "$work/pal" "$work/trn"
+  cp "$source" "$work/pal/$name.pal"
+  cp "$source" "$work/trn/$name.pal"
+  problem=""
+
+  (cd "$work/pal" && palbart "$name.pal" >palbart.out 2>&1)
+  status=$?
+  if (( status != 0 )) || [[ -s $work/pal/$name.err ]] ||
+     ! grep -q "No detected errors" "$work/pal/$name.lst" 2>/dev/null; then
+    problem="palbart reports errors (status $status)"
+    detail=$(cat "$work/pal/$name.err" "$work/pal/palbart.out" 2>/dev/null | head -20)
+  fi
+
+  if [[ -z $problem ]]; then
+    "$pal2tarn" "$work/trn/$name.pal" >"$work/pal2tarn.out" 2>"$work/pal2tarn.err"
+    status=$?
+    if (( status != 0 )) || [[ ! -f $work/trn/$name.trn ]]; then
+      problem="pal2tarn failed (status $status)"
+      detail=$(head -20 "$work/pal2tarn.err")
+    fi
+  fi
+
+  if [[ -z $problem ]]; then
+    "$tarn" -e "$work/trn/$name.trn" >/dev/null 2>"$work/tarn.err"
+    status=$?
+    if (( status != 0 )) || ! grep -q "^TARN - No errors detected" "$work/tarn.err"; then
+      problem="tarn reports errors in the converted source (status $status)"
+      detail=$(grep -v "^TARN - " "$work/tarn.err" | head -30)
+    fi
+  fi
+
+  if [[ -z $problem ]]; then
+    if ! "$tapedump" "$work/pal/$name.bin" >"$work/pal.dump" 2>"$work/dump.err" ||
+       ! "$tapedump" "$work/trn/$name.bin" >"$work/trn.dump" 2>>"$work/dump.err"; then
+      problem="a tape cannot be read"
+      detail=$(cat "$work/dump.err")
+    else
+      link_words "$work/pal/$name.lst" >"$work/links"
+      differences=$(image_diff "$work/pal.dump" "$work/trn.dump" "$work/links")
+      if [[ -n $differences ]]; then
+        problem="the memory images differ ($(wc -l <<<"$differences") words)"
+        detail=$(head -40 <<<"$differences")
+      fi
+    fi
+  fi
+
+  if [[ -n $problem ]]; then
+    echo "FAIL: $source: $problem"
+    [[ -n $detail ]] && printf '%s\n' "$detail"
+    if [[ ${PAL2TARN_KEEP:-0} == 1 ]]; then
+      echo "  kept: $work"
+    else
+      rm -rf "$work"
+    fi
+    failures=$((failures + 1))
+  else
+    rm -rf "$work"
+  fi
+done
+
+if (( $# > 1 )); then
+  echo "$(( $# - failures )) passed, $failures failed"
+fi
+(( failures == 0 ))
