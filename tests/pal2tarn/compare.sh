@@ -11,7 +11,9 @@
 # pointer word of a link it made with the current-page bit set (5777),
 # where tarn writes the page-zero form (5577); both name the same word.
 # Such a word may differ in bit 0200 alone, and only where palbart's
-# listing marks the word as made through a link ("@").
+# listing marks the word as made through a link ("@"), or where the word
+# stands on a listing row of its own (the second statement of a line),
+# where palbart shows no mark.
 #
 # PAL2TARN_KEEP=1 keeps the scratch directory of a failing program.
 set -u
@@ -24,9 +26,11 @@ fi
 pal2tarn=$1 tarn=$2
 shift 2
 
-# Addresses (five octal digits) of the words palbart's listing marks "@".
+# Addresses (five octal digits) of the words palbart's listing marks "@",
+# and of the words on rows without a line number.
 link_words() {
-  sed -nE 's/^ *[0-9]+ +([0-7]{5}) +[0-7]{4}@.*/\1/p' "$1"
+  sed -nE -e 's/^ *[0-9]+ +([0-7]{5}) +[0-7]{4}@.*/\1/p' \
+          -e 's/^ {6}([0-7]{5})  [0-7]{4}( .*)?$/\1/p' "$1"
 }
 
 # Reads "FADDR WORD" dumps of both tapes and the link list; prints one line

@@ -1,6 +1,6 @@
 // Owns the generator of random PAL programs for the converter's tests.
 //
-//   palgen --seed N [--no-conditionals] [--no-inline] [--fields N]
+//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--fields N]
 //
 // Writes one program to standard output, the same for the same seed and
 // options on every host (its own random numbers, no library
@@ -49,6 +49,7 @@ template <class T> const T &Pick(const std::vector<T> &v) { return v[(size_t)Bel
 
 bool fWholeLineConditionals = true;
 bool fInlineConditionals = true;
+bool fDoubleAndFloat = true;
 int nMaxFields = 3;
 
 std::string sOut;
@@ -493,6 +494,8 @@ bool DataDirective(const std::string &labels, bool fInBody)
         return true;
     }
     case 4: case 5: {
+        if (!fDoubleAndFloat)
+            return false;
         // DUBL and FLTG go on over the following lines of numbers: some
         // continuation lines, then a line that is not a number ends it
         bool fDubl = Below(2) == 0;
@@ -791,15 +794,17 @@ int main(int argc, char **argv)
             fWholeLineConditionals = false;
         else if (!strcmp(argv[i], "--no-inline"))
             fInlineConditionals = false;
+        else if (!strcmp(argv[i], "--no-dubl-fltg"))
+            fDoubleAndFloat = false;
         else if (!strcmp(argv[i], "--fields") && i + 1 < argc)
             nMaxFields = (int)strtol(argv[++i], nullptr, 10);
         else {
-            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--fields N]\n");
+            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--fields N]\n");
             return 2;
         }
     }
     if (seed < 0 || nMaxFields < 1 || nMaxFields > 8) {
-        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--fields N]\n");
+        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--fields N]\n");
         return 2;
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
@@ -834,8 +839,10 @@ int main(int argc, char **argv)
         }
     }
 
-    Line("/ palgen --seed " + std::to_string(seed) + (fWholeLineConditionals ? "" : " --no-conditionals") +
-         (fInlineConditionals ? "" : " --no-inline"));
+    std::string options;
+    for (int i = 1; i < argc; i++)
+        options += std::string(" ") + argv[i];
+    Line("/ palgen" + options);
     int nTop = Between(0, 4);
     for (int i = 0; i < nTop; i++)
         EquateLine();

@@ -8,15 +8,15 @@
 #
 #   run_refusal.sh PAL2TARN FOLDER
 set -u
-pal2tarn=$1 folder=$2
+pal2tarn=$(realpath "$1") folder=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$folder/input.pal" "$work/"
 cd "$work" || exit 1
 failed=0
 
-timeout 10 palbart input.pal >/dev/null 2>&1
-palbart_status=$?
+# (in a subshell whose messages are dropped: palbart crashes on some)
+palbart_status=$( (timeout 10 palbart input.pal >/dev/null 2>&1; echo $?) 2>/dev/null )
 expected_palbart=$(<"$folder/palbart")
 case $expected_palbart in
   rejects) (( palbart_status != 0 )) || { echo "FAIL: palbart accepts this program"; failed=1; } ;;
