@@ -1,6 +1,6 @@
 // Owns the generator of random PAL programs for the converter's tests.
 //
-//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--fields N]
+//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--fields N]
 //
 // Writes one program to standard output, the same for the same seed and
 // options on every host (its own random numbers, no library
@@ -50,6 +50,7 @@ template <class T> const T &Pick(const std::vector<T> &v) { return v[(size_t)Bel
 bool fWholeLineConditionals = true;
 bool fInlineConditionals = true;
 bool fDoubleAndFloat = true;
+bool fCrossField = true;      // pointers to labels of other fields
 int nMaxFields = 3;
 
 std::string sOut;
@@ -246,8 +247,11 @@ std::string EquateOrConst()
 // A label of any field, defined or planned, for a data word or a literal.
 std::string AnyLabel()
 {
-    const Label &l = aLabels[(size_t)Below((int)aLabels.size())];
-    return Ref(l.name);
+    for (;;) {
+        const Label &l = aLabels[(size_t)Below((int)aLabels.size())];
+        if (fCrossField || l.field == nField)
+            return Ref(l.name);
+    }
 }
 
 // A label of this field that lies on another page than the current one
@@ -291,7 +295,7 @@ std::string Operate()
     static const std::vector<std::string> kOdd = {
         "CLA CLL OSR", "SZL CLL", "CLA CLL IAC OSR", "SMA CLL", "SNA IAC", "RAL SZA",
         "MQA MQL", "SWP", "ACL", "MQL", "MQA", "CLA MQA", "ION KCF", "KSF KCC",
-        "TSF TCF", "CDF CIF 10", "CIF CDF 0", "CDI 20", "7000", "OPR", "IOT"};
+        "TSF TCF", "KSF CLA", "TSF CLA IAC", "CDF CIF 10", "CIF CDF 0", "CDI 20", "7000", "OPR", "IOT"};
     static const std::vector<std::string> kIot = {
         "KSF", "KCC", "KRS", "KRB", "KCF", "KIE", "TSF", "TCF", "TPC", "TLS", "TFL",
         "TSK", "RSF", "RRB", "RFC", "RPE", "RCC", "PSF", "PCF", "PPC", "PLS", "PCE",
@@ -306,12 +310,12 @@ std::string Operate()
     }
 }
 
-// One statement of code; returns its text and the words it takes.
-// Sets fNeedsRoom2 for statements that may take a pool word.
-std::string Statement(bool fInBody)
+// One statement of code, one word (an inline conditional may take none);
+// what it needs of the pool is taken here, or another kind is tried.
+std::string Statement()
 {
     for (;;) {
-        int kind = Below(22);
+        int kind = Below(27);
         std::string target;
         switch (kind) {
         case 0: case 1: case 2:
@@ -337,7 +341,7 @@ std::string Statement(bool fInBody)
             std::string v = Chance(25) ? AnyLabel() : EquateOrConst();
             if (!TakePool("V:" + v, false))
                 continue;
-            return Pick(kMri) + " (" + v + (Chance(20) && !fInBody ? ") / literal" : ")");
+            return Pick(kMri) + " (" + v + ")";
         }
         case 11: case 12: {         // a page-zero literal
             std::string v = Chance(25) ? AnyLabel() : EquateOrConst();
@@ -396,14 +400,47 @@ std::string Statement(bool fInBody)
                 fInConditional = fWas;
                 return c + " " + subject + " <" + body + ">";
             }
+        case 22: {                  // a literal standing alone: the word is its address
+            std::string v = EquateOrConst();
+            bool fZero = Chance(40);
+            if (!TakePool("V:" + v, fZero))
+                continue;
+            return fZero ? "[" + v + "]" : "(" + v + ")";
+        }
+        case 23: {                  // a literal of the location: one per word
+            if (!TakePool("D:" + std::to_string(nLoc), false))
+                continue;
+            return Pick(kMri) + (Chance(50) ? " (.)" : " (.+" + Num(Between(1, 5)) + ")");
+        }
+        case 24: {                  // a literal of a literal: two pool words
+            std::string v = ConstExpr();
+            if (Room() < 4 || !TakePool("V:" + v, false) || !TakePool("P:" + v, false))
+                continue;
+            return "TAD ((" + v + "))";
+        }
+        case 25: {                  // I after the address: ORed into it, a link
+            if (aPageZeroVars.empty() || OnPageZero())
+                continue;
+            std::string var = Pick(aPageZeroVars);
+            if (!TakePool("I:" + var, false))
+                continue;
+            return "TAD " + var + " I";
+        }
+        case 26: {                  // arithmetic on labels
+            std::string a = AnyLabel(), b = AnyLabel();
+            switch (Below(3)) {
+            case 0: return a + "-" + b;
+            case 1: return a + "+" + b + "&" + Num(077);
+            default: return a + "+" + Num(Between(1, 7));
+            }
+        }
         default:
             return "ISZ " + (aPageZeroVars.empty() ? std::string("20") : Pick(aPageZeroVars));
         }
     }
 }
 
-// Words a statement from Statement() takes: one, except the inline
-// conditionals, whose skipped form takes none (counted as one anyway).
+// Writes one line of statements, perhaps with a comment.
 void Emit(const std::string &labels, std::string stmt)
 {
     // an open page-zero literal takes the rest of its line: close those
@@ -419,7 +456,9 @@ void Emit(const std::string &labels, std::string stmt)
             fOpen = false;
         }
     }
-    std::string comment = !fOpen && Chance(15) ? "\t/ " + std::string(Chance(50) ? "step" : "a remark; with / inside") : "";
+    // palbart refuses a blank after the brackets of a nested literal
+    bool fNested = stmt.find("))") != std::string::npos;
+    std::string comment = !fOpen && !fNested && Chance(15) ? "\t/ " + std::string(Chance(50) ? "step" : "a remark; with / inside") : "";
     Line(labels + "\t" + stmt + comment);
 }
 
@@ -554,9 +593,12 @@ void EquateLine()
 
 void ForwardEquate(std::vector<std::string> &later)
 {
-    const Label &l = aLabels[(size_t)Below((int)aLabels.size())];
+    std::string label = AnyLabel();
     std::string name = NewName();
-    Line(name + "=" + l.name + "+" + Num(Between(0, 7)) + "\t/ a label further down");
+    if (Chance(30))
+        Line(name + "=" + label + "-" + AnyLabel() + "\t/ a distance between labels");
+    else
+        Line(name + "=" + label + "+" + Num(Between(0, 7)) + "\t/ a label, perhaps further down");
     later.push_back(name);
 }
 
@@ -594,6 +636,19 @@ void WholeLineConditional()
     fInConditional = false;
     Line(">");
 }
+
+// A label in the middle of a line, after a ";" (none in conditional bodies).
+std::string InnerLabel(bool fInBody)
+{
+    if (fInBody || !Chance(20))
+        return "";
+    std::string name = NewName();
+    AddLabel(name, nField, nPage);
+    PlaceLabel(name);
+    return name + (Chance(50) ? ", " : ",");
+}
+
+bool fInXlist = false;
 
 // Lines of code on the current page, within its room. Labels are placed
 // outside conditional bodies only, so that every label is defined.
@@ -633,6 +688,20 @@ void CodeLines(int nLines, bool fInBody)
         }
         if (what == 3 && DataDirective(labels, fInBody))
             continue;
+        if (what == 6 && labels.empty() && !fInBody && Chance(30)) {
+            Line("EJECT");
+            continue;
+        }
+        // XLIST hides lines from palbart's listing, which must show the
+        // links made on page zero: never there
+        if (what == 7 && labels.empty() && !fInBody && !fInXlist && !OnPageZero() && Chance(30)) {
+            Line("XLIST");
+            fInXlist = true;
+            CodeLines(Between(1, 4), false);
+            fInXlist = false;
+            Line("XLIST");
+            continue;
+        }
         if (what == 4 && !aForwardEquates.empty()) {
             Line(labels + "\t" + Pick(aForwardEquates));
             Advance(1);
@@ -640,18 +709,18 @@ void CodeLines(int nLines, bool fInBody)
         }
         if (what == 5 && Room() >= 6) {
             // several statements on one line
-            std::string s = Statement(fInBody);
+            std::string s = Statement();
             Advance(1);
-            s += "; " + Statement(fInBody);
+            s += "; " + InnerLabel(fInBody) + Statement();
             Advance(1);
             if (Chance(50)) {
-                s += ";" + Statement(fInBody);
+                s += ";" + InnerLabel(fInBody) + Statement();
                 Advance(1);
             }
             Emit(labels, s);
             continue;
         }
-        Emit(labels, Statement(fInBody));
+        Emit(labels, Statement());
         Advance(1);
     }
 }
@@ -766,7 +835,7 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
         }
         std::string entry = p.entry + ",";
         PlaceLabel(p.entry);
-        Emit(entry, Statement(false));
+        Emit(entry, Statement());
         Advance(1);
         CodeLines(Between(5, 40), false);
         if (Chance(30))
@@ -794,17 +863,19 @@ int main(int argc, char **argv)
             fWholeLineConditionals = false;
         else if (!strcmp(argv[i], "--no-inline"))
             fInlineConditionals = false;
+        else if (!strcmp(argv[i], "--no-cross-field"))
+            fCrossField = false;
         else if (!strcmp(argv[i], "--no-dubl-fltg"))
             fDoubleAndFloat = false;
         else if (!strcmp(argv[i], "--fields") && i + 1 < argc)
             nMaxFields = (int)strtol(argv[++i], nullptr, 10);
         else {
-            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--fields N]\n");
+            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--fields N]\n");
             return 2;
         }
     }
     if (seed < 0 || nMaxFields < 1 || nMaxFields > 8) {
-        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--fields N]\n");
+        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--fields N]\n");
         return 2;
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
