@@ -7,7 +7,9 @@
 #include "palsymbols.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
+#include <set>
 
 std::vector<OutItem>  vecItems;
 std::vector<PoolWord> vecPoolWords;
@@ -20,6 +22,7 @@ int nPageZeroLiterals;
 int nRenamed;
 int nPageZeroBitWords;
 std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;
+std::map<std::string, std::pair<PWORD, std::string>> mapFieldAliases;
 
 constexpr PWORD START_LOCATION = 0200;
 
@@ -32,6 +35,10 @@ static int   nRadix;
 static int   nVisit;          // page visits in tarn's sense: a new one at each change of page
 static int   nLine;           // current source line, from 1
 static bool  fEnded;          // "$" met
+static bool  fNoPunch;        // between NOPUNCH and ENPUNCH
+static bool  fNeedOrigin;     // ENPUNCH met, no origin since: palbart would load the next word elsewhere
+static bool  fReloc;          // between RELOC addr and RELOC
+static PWORD nPhysical;       // where the words load while fReloc
 static std::vector<int> aPool[P_PAGES];   // per page: indexes into vecPoolWords, top word first
 static std::vector<signed char> aUse;     // per word of memory: 0 free, 1 code, 2 pool word
 static std::vector<PWORD> aPoolValue;     // per word of memory: the pool word placed there
@@ -64,10 +71,12 @@ static void Error(const std::string &text)
     fStatementError = true;
 }
 
-// Errors palbart raises only once the symbols are known; pass 1 ignores them.
+// A problem that is reported even after another one on the same statement.
 static void ErrorAlways(const std::string &text)
 {
-    vecErrors.push_back({nLine, text});
+    if (nPass == 2) {
+        vecErrors.push_back({nLine, text});
+    }
     fStatementError = true;
 }
 
@@ -127,6 +136,7 @@ static std::string ScanName()
 }
 
 static bool fLinkOnPageZero;   // the statement is a link made on page 0
+static std::set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
 static bool fWasLabel;         // the statement was a tag: another may follow it directly
 
 // ---- Locations, visits and memory ----------------------------------------
@@ -146,6 +156,9 @@ static void SetLocation(PWORD nNew)
 {
     nNew &= P_WORD_MASK;
     bool fNewPage = (nNew & P_PAGE_MASK) != (nLoc & P_PAGE_MASK);
+    if (fNewPage && fNoPunch && !aPool[(nLoc >> 7) & (P_PAGES - 1)].empty() && nPass == 2) {
+        ErrorAlways("a page with literals left under NOPUNCH: palbart does not punch its pool");
+    }
     nLoc = nNew;
     if (fNewPage) {
         NewVisit();
@@ -178,7 +191,21 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
 // reached by running on is a new visit, as in tarn).
 static void EmitWord(PWORD nValue)
 {
-    MarkUse(nField, nLoc, 1, nValue);
+    if (fNeedOrigin && !fNoPunch) {
+        ErrorAlways("a word punched after ENPUNCH before any origin: palbart's tape loads it at another address");
+        fNeedOrigin = false;
+    }
+    if (fReloc) {
+        if (!fNoPunch) {
+            MarkUse(nField, nPhysical, 1, nValue);
+        }
+        nPhysical = static_cast<PWORD>((nPhysical + 1) & P_WORD_MASK);
+        nLoc = static_cast<PWORD>((nLoc + 1) & P_WORD_MASK);
+        return;
+    }
+    if (!fNoPunch) {
+        MarkUse(nField, nLoc, 1, nValue);
+    }
     PWORD nNext = static_cast<PWORD>((nLoc + 1) & P_WORD_MASK);
     SetLocation(nNext);
 }
@@ -209,6 +236,10 @@ static int EnterPool(int nPage, PWORD nValue, bool fLink)
     if (pool.size() >= P_PAGE_SIZE - 1) {
         Error("the literal pool of page " + Octal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
         return -1;
+    }
+    if (fNoPunch || fReloc) {
+        ErrorAlways(std::string("a literal or link under ") + (fReloc ? "RELOC" : "NOPUNCH") +
+                    ": palbart's pool for it cannot be written in tarn with the same words");
     }
     PoolWord w;
     w.nField = nField;
@@ -317,6 +348,21 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
         }
         mapHeaderNames[pSym->sKey] = {false, pSym->nValue};
         return pSym->sKey;
+    }
+    if (pSym->nKind == PK_MRI) {
+        return Octal(pSym->nValue);   // tarn would read an opcode here
+    }
+    if (pSym->fLabel && pSym->nLabelField != nField && pSym->nTarnValue == pSym->nValue) {
+        // tarn flags a label of another field: an equate names its address.
+        std::string sAlias = pSym->sTarn + "_F" + std::to_string(pSym->nLabelField);
+        if (sAlias.size() > static_cast<size_t>(P_TARN_SIGNIFICANT)) {
+            return Octal(pSym->nValue);
+        }
+        if (nPass == 2) {
+            mapFieldAliases[sAlias] = {pSym->nValue, pSym->sTarn + ", a label of field " +
+                                                         std::to_string(pSym->nLabelField)};
+        }
+        return sAlias;
     }
     *pForward = !pSym->fTarnWritten;
     *pTarnValue = pSym->nTarnValue;
@@ -568,7 +614,7 @@ static Value EvaluateMRI(PalSymbol *pOp, char cClose)
         char c = Peek();
         bool fEnds = IsBlank(c) || AtTerminator(c) || c == cClose;
         PalSymbol *pSym = FindSymbol(sKey);
-        if (fEnds && pSym != nullptr && pSym->fPermanent && (sKey == "I" || sKey == "Z")) {
+        if (fEnds && pSym != nullptr && pSym->nKind == PK_MRI && (sKey == "I" || sKey == "Z")) {
             if (sKey == "I") {
                 fIndirect = true;
             }
@@ -764,7 +810,12 @@ static void OutputWord(const Value &v, size_t nStart, size_t nRefsBefore)
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     if (nPass == 2) {
         std::string sPal = StatementText(nStart);
-        bool fExact = v.fOK && v.nTarn == nWord;
+        if (fNoPunch) {
+            AddItem(IK_COMMENT, "", "PAL (not punched): " + sPal);
+            EmitWord(nWord);
+            return;
+        }
+        bool fExact = v.fOK && v.nTarn == nWord && !fReloc;
         if (fLinkOnPageZero && fExact) {
             nPageZeroBitWords++;
         }
@@ -781,6 +832,13 @@ static void OutputWord(const Value &v, size_t nStart, size_t nRefsBefore)
 
 static void OutputData(const std::vector<PWORD> &words, const std::string &comment)
 {
+    if (fNoPunch) {
+        AddItem(IK_COMMENT, "", "not punched: " + comment);
+        for (PWORD w : words) {
+            EmitWord(w);
+        }
+        return;
+    }
     for (size_t n = 0; n < words.size(); n += 8) {
         std::string s = ".DATA ";
         for (size_t k = n; k < words.size() && k < n + 8; k++) {
@@ -923,6 +981,112 @@ static void NameDirective(bool fFileName, size_t nStart)
     OutputData(words, "PAL: " + StatementText(nStart));
 }
 
+// A decimal integer of 24 bits in two words, high first.
+static void DoubleDirective(size_t nStart)
+{
+    SkipBlanks();
+    bool fNegative = false;
+    if (Peek() == '-' || Peek() == '+') {
+        fNegative = Peek() == '-';
+        nPos++;
+    }
+    if (!isdigit(static_cast<unsigned char>(Peek()))) {
+        Error("DUBL needs a decimal number");
+        return;
+    }
+    uint64_t n = 0;
+    while (isdigit(static_cast<unsigned char>(Peek()))) {
+        n = (n * 10 + static_cast<uint64_t>(Peek() - '0')) & 0xFFFFFFFFULL;
+        nPos++;
+    }
+    if (fNegative) {
+        n = (0 - n);
+    }
+    n &= 077777777;
+    OutputData({static_cast<PWORD>(n >> 12), static_cast<PWORD>(n & P_WORD_MASK)}, "PAL: " + StatementText(nStart));
+}
+
+// A floating-point number in three words: exponent, then a 24-bit two's
+// complement fraction of magnitude 0.5 to 1. Only numbers with an exact
+// binary value are brought over: for the others palbart's own rounding
+// decides the last bits.
+static void FloatDirective(size_t nStart)
+{
+    SkipBlanks();
+    bool fNegative = false;
+    if (Peek() == '-' || Peek() == '+') {
+        fNegative = Peek() == '-';
+        nPos++;
+    }
+    if (!isdigit(static_cast<unsigned char>(Peek()))) {
+        Error("FLTG needs a number");
+        return;
+    }
+    unsigned __int128 nNum = 0;
+    unsigned __int128 nDen = 1;
+    int nDigits = 0;
+    bool fPoint = false;
+    while (isdigit(static_cast<unsigned char>(Peek())) || (Peek() == '.' && !fPoint)) {
+        if (Peek() == '.') {
+            fPoint = true;
+        } else {
+            if (++nDigits > 30) {
+                ErrorAlways("FLTG number with too many digits");
+                return;
+            }
+            nNum = nNum * 10 + static_cast<unsigned>(Peek() - '0');
+            if (fPoint) {
+                nDen *= 10;
+            }
+        }
+        nPos++;
+    }
+    if (Peek() == 'E' || Peek() == 'e') {
+        ErrorAlways("FLTG with an exponent: palbart does not finish it");
+        nPos = pText->size();
+        return;
+    }
+    if (nNum == 0) {
+        ErrorAlways("FLTG zero: palbart does not finish it");
+        return;
+    }
+    // The value is nNum / nDen; exact in binary only if nDen reduces to a power of two.
+    while (nDen % 5 == 0 && nNum % 5 == 0) {
+        nDen /= 5;
+        nNum /= 5;
+    }
+    while (nDen % 2 == 0 && nNum % 2 == 0) {
+        nDen /= 2;
+        nNum /= 2;
+    }
+    int nDenBits = 0;
+    while (nDen > 1 && nDen % 2 == 0) {
+        nDen /= 2;
+        nDenBits++;
+    }
+    int nNumBits = 0;
+    for (unsigned __int128 t = nNum; t != 0; t >>= 1) {
+        nNumBits++;
+    }
+    // Negative numbers may keep a fraction of exactly -0.5.
+    bool fPowerOfTwo = (nNum & (nNum - 1)) == 0;
+    int nExponent = nNumBits - nDenBits - ((fNegative && fPowerOfTwo) ? 1 : 0);
+    if (nDen != 1 || nNumBits > 23 + ((fNegative && fPowerOfTwo) ? 1 : 0) || nExponent < -2048 || nExponent > 2047) {
+        ErrorAlways("FLTG " + StatementText(nStart).substr(StatementText(nStart).find_first_of("0123456789+-")) +
+                    " has no exact binary value: palbart's rounding of it is its own");
+        return;
+    }
+    // The fraction: nNum / 2^nNumBits, as 23 bits after the sign.
+    int nShift = 23 - nNumBits + ((fNegative && fPowerOfTwo) ? 1 : 0);
+    uint32_t nFraction = static_cast<uint32_t>(nNum << nShift);
+    if (fNegative) {
+        nFraction = (0u - nFraction) & 077777777u;
+    }
+    OutputData({static_cast<PWORD>(nExponent & P_WORD_MASK), static_cast<PWORD>(nFraction >> 12),
+                static_cast<PWORD>(nFraction & P_WORD_MASK)},
+               "PAL: " + StatementText(nStart));
+}
+
 static void PageDirective(size_t nStart)
 {
     SkipBlanks();
@@ -938,6 +1102,7 @@ static void PageDirective(size_t nStart)
         sTarn = (nPage < P_PAGES) ? ".PAGE " + Octal(nPage) : ".ORG " + Octal(nNew);
     }
     AddItem(IK_STATEMENT, sTarn, "PAL: " + StatementText(nStart));
+    fNeedOrigin = false;
     SetLocation(nNew);
 }
 
@@ -974,6 +1139,7 @@ static bool Directive(const std::string &key, size_t nStart)
             return true;
         }
         nField = static_cast<int>(n);
+        fNeedOrigin = false;
         for (auto &pool : aPool) {
             pool.clear();
         }
@@ -1003,12 +1169,51 @@ static bool Directive(const std::string &key, size_t nStart)
         pSym->nValue = static_cast<PWORD>(v.nWide & P_WORD_MASK);
         pSym->fPermanent = false;
         pSym->fDefinedPass = true;
-        pSym->sTarn = NewTarnName(pSym, sName);
+        PWORD nBuiltin = 0;
+        if (pSym->nDefsPass == 0 && TarnBuiltin(pSym->sKey, &nBuiltin) == TK_MRI && nBuiltin == pSym->nValue) {
+            pSym->nDefsPass++;
+            pSym->sTarn = pSym->sKey;
+            AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + " (tarn's own " + pSym->sKey + ")");
+        } else {
+            pSym->sTarn = NewTarnName(pSym, sName);
+            AddItem(IK_STATEMENT, ".OPDEF " + pSym->sTarn + " " + Octal(pSym->nValue), "PAL: " + StatementText(nStart));
+        }
         pSym->nTarnValue = pSym->nValue;
-        AddItem(IK_STATEMENT, ".OPDEF " + pSym->sTarn + " " + Octal(pSym->nValue), "PAL: " + StatementText(nStart));
         pSym->fTarnWritten = true;
     } else if (key == "IFDEF" || key == "IFNDEF" || key == "IFZERO" || key == "IFNZRO") {
         Conditional(key, nStart);
+    } else if (key == "DUBL") {
+        DoubleDirective(nStart);
+    } else if (key == "FLTG") {
+        FloatDirective(nStart);
+    } else if (key == "NOPUNC") {
+        fNoPunch = true;
+        AddItem(IK_COMMENT, "", "PAL: NOPUNCH (the words below are counted, not loaded)");
+    } else if (key == "ENPUNC") {
+        if (fNoPunch) {
+            fNeedOrigin = true;
+        }
+        fNoPunch = false;
+        AddItem(IK_COMMENT, "", "PAL: ENPUNCH");
+    } else if (key == "RELOC") {
+        SkipBlanks();
+        if (AtTerminator(Peek())) {
+            if (fReloc) {
+                fReloc = false;
+                nLoc = nPhysical;
+                NewVisit();
+            }
+            AddItem(IK_COMMENT, "", "PAL: RELOC (the counter is the loading address again)");
+        } else {
+            Value v = EvaluateWord('\0');
+            if (!fReloc) {
+                nPhysical = nLoc;
+            }
+            fReloc = true;
+            nLoc = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+            AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) +
+                                        " (assembled for that address: words below are written as values)");
+        }
     } else if (IsPseudoOp(key)) {
         Refuse(pText->substr(nStart, nPos - nStart));
     } else {
@@ -1025,25 +1230,32 @@ static void Label(const std::string &sName)
     PalSymbol *pSym = EnterSymbol(sKey, sName);
     if (nPass == 1) {
         if (pSym->nKind != PK_UNDEFINED && !pSym->fPermanent && pSym->fDefinedPass && pSym->nValue != nLoc) {
-            ErrorAlways("duplicate tag \"" + sName + "\"");
+            vecErrors.push_back({nLine, "duplicate tag \"" + sName + "\""});   // pass 2 takes pass 1's value
+            setDuplicates.insert(sKey);
         }
-    } else if (pSym->nValue != nLoc || pSym->nKind != PK_VALUE) {
+    } else if ((pSym->nValue != nLoc || pSym->nKind != PK_VALUE) && setDuplicates.count(sKey) == 0) {
         Error("tag \"" + sName + "\" is at another address in the second pass");
     }
     pSym->nKind = PK_VALUE;
     pSym->nValue = nLoc;
     pSym->fPermanent = false;
     pSym->fLabel = true;
+    pSym->nLabelField = nField;
     pSym->fDefinedPass = true;
     if (pSym->nDefsPass > 0 && pSym->nTarnValue == nLoc) {
         return;   // the same address again: one tarn label says it
     }
     pSym->sTarn = NewTarnName(pSym, sName);
     pSym->nTarnValue = nLoc;
-    pSym->fTarnWritten = true;
-    if (nPass == 2) {
+    if (fReloc || fNoPunch) {
+        // tarn's counter is not PAL's here: the address goes in as an equate.
+        pSym->fLabel = false;
+        AddItem(IK_EQUATE, pSym->sTarn + " = " + Octal(nLoc), std::string("PAL: ") + sName + ", (a tag under " +
+                                                                 (fReloc ? "RELOC)" : "NOPUNCH)"));
+    } else if (nPass == 2) {
         sPendingLabels += pSym->sTarn + ": ";
     }
+    pSym->fTarnWritten = true;
 }
 
 static void Equate(const std::string &sName, size_t nStart)
@@ -1062,6 +1274,17 @@ static void Equate(const std::string &sName, size_t nStart)
         AddItem(IK_COMMENT, "", "PAL: " + sPal + " (the value it has)");
         return;
     }
+    PWORD nBuiltin = 0;
+    TARN_KIND k = TarnBuiltin(sKey, &nBuiltin);
+    if (pSym->nDefsPass == 0 && (k == TK_OPR || k == TK_IOT) && nBuiltin == nValue) {
+        // The same as tarn's own mnemonic: tarn's name serves.
+        pSym->nDefsPass++;
+        pSym->sTarn = sKey;
+        pSym->nTarnValue = nValue;
+        pSym->fTarnWritten = true;
+        AddItem(IK_COMMENT, "", "PAL: " + sPal + " (tarn's own " + sKey + ")");
+        return;
+    }
     std::string sTarn = NewTarnName(pSym, sName);
     bool fExact = v.fOK && !v.fForward && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos;
     pSym->sTarn = sTarn;
@@ -1076,6 +1299,10 @@ static void Equate(const std::string &sName, size_t nStart)
 
 static void Origin(size_t nStart)
 {
+    if (fReloc) {
+        ErrorAlways("an origin under RELOC cannot be written in tarn with the same words");
+    }
+    fNeedOrigin = false;
     nPos++;
     Value v = EvaluateWord('\0');
     PWORD nNew = static_cast<PWORD>(v.nWide & P_WORD_MASK);
@@ -1120,7 +1347,10 @@ static void StatementBody()
         size_t nSave = nPos;
         std::string sName = ScanName();
         size_t nAfterName = nPos;
-        SkipBlanks();
+        // A look past plain blanks only: a ">" here must stay for the statement.
+        while (IsBlank(Peek())) {
+            nPos++;
+        }
         if (Peek() == ',') {
             nPos++;
             fWasLabel = true;
@@ -1264,6 +1494,10 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
     nVisit = -1;
     nCondDepth = 0;
     fEnded = false;
+    fNoPunch = false;
+    fNeedOrigin = false;
+    fReloc = false;
+    nPhysical = 0;
     fSkipping = false;
     nSkipDepth = 0;
     sPendingLabels.clear();
@@ -1299,15 +1533,19 @@ void ConvertPal(const std::string &source)
     nPageZeroLiterals = 0;
     nRenamed = 0;
     nPageZeroBitWords = 0;
+    setDuplicates.clear();
     aUse.assign(P_MEMORY, 0);
     aPoolValue.assign(P_MEMORY, 0);
     mapHeaderNames.clear();
+    mapFieldAliases.clear();
     InitializePalSymbols();
     std::vector<std::string> lines = SplitLines(source);
     nSourceLines = static_cast<int>(lines.size());
     RunPass(1, lines);
     vecPoolWords.clear();
     RunPass(2, lines);
+    std::stable_sort(vecErrors.begin(), vecErrors.end(),
+                     [](const PalError &a, const PalError &b) { return a.nLine < b.nLine; });
     // A reference whose visit keeps no tarn pool names its word.
     for (PoolRef &r : vecPoolRefs) {
         if (!r.fInnerOK) {

@@ -61,7 +61,8 @@ extern int nLinksMade;                       // off-page references given a link
 extern int nPageZeroLiterals;                // page-zero literal words placed
 extern int nRenamed;                         // names tarn gets under another name
 extern int nPageZeroBitWords;                // words on page 0 whose current-page bit tarn leaves clear
-extern std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;  // permanent names tarn lacks: .OPDEF?, value
+extern std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;
+extern std::map<std::string, std::pair<PWORD, std::string>> mapFieldAliases;  // equates for labels used from another field  // permanent names tarn lacks: .OPDEF?, value
 
 // ---- Code --------------------------------------------------------------
 void ConvertPal(const std::string &source);

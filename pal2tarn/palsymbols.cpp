@@ -122,6 +122,7 @@ void InitializePalSymbols()
         s.nValue = p.nValue;
         s.fPermanent = true;
         s.fLabel = false;
+        s.nLabelField = 0;
         s.fDefinedPass = true;
         s.nDefsPass = 0;
         s.sTarn = p.pName;
@@ -150,6 +151,7 @@ PalSymbol *EnterSymbol(const std::string &key, const std::string &spelling)
     s.nValue = 0;
     s.fPermanent = false;
     s.fLabel = false;
+    s.nLabelField = 0;
     s.fDefinedPass = false;
     s.nDefsPass = 0;
     s.nTarnValue = 0;

@@ -19,6 +19,7 @@ struct PalSymbol {
     PWORD       nValue;
     bool        fPermanent;    // still the permanent symbol's value
     bool        fLabel;        // last defined as a label
+    int         nLabelField;   // the field of that label
     bool        fDefinedPass;  // defined so far in this pass (IFDEF)
     int         nDefsPass;     // definitions met in this pass
     std::string sTarn;         // the tarn name of the definition in force

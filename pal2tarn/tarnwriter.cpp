@@ -92,6 +92,14 @@ std::string WriteTarnSource(const std::string &sourceName)
         }
         out += "\n";
     }
+    if (!mapFieldAliases.empty()) {
+        AddLine(out, "", "", "addresses of labels used from another field (tarn flags such a label)");
+        for (const auto &entry : mapFieldAliases) {
+            AddLine(out, entry.first, "= " + Octal(entry.second.first), entry.second.second);
+            nStatementsWritten++;
+        }
+        out += "\n";
+    }
     for (const OutItem &item : vecItems) {
         if (item.nKind == IK_COMMENT) {
             AddLine(out, "", "", item.sComment);
