@@ -25,6 +25,7 @@ std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;
 std::map<std::string, std::pair<PWORD, std::string>> mapFieldAliases;
 
 constexpr PWORD START_LOCATION = 0200;
+constexpr size_t PAL_LINE_LENGTH = 130;   // palbart splits longer lines
 
 // ---- The pass's state ---------------------------------------------------
 
@@ -37,6 +38,7 @@ static int   nLine;           // current source line, from 1
 static bool  fEnded;          // "$" met
 static bool  fNoPunch;        // between NOPUNCH and ENPUNCH
 static bool  fNeedOrigin;     // ENPUNCH met, no origin since: palbart would load the next word elsewhere
+static int   nNumberMode;     // 0, or 'D' after DUBL, 'F' after FLTG: statements that begin with a number are more of them
 static bool  fReloc;          // between RELOC addr and RELOC
 static PWORD nPhysical;       // where the words load while fReloc
 static std::vector<int> aPool[P_PAGES];   // per page: indexes into vecPoolWords, top word first
@@ -173,8 +175,7 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
     }
     signed char nOld = aUse[n];
     if ((nOld == 1 && nWhat == 2) || (nOld == 2 && nWhat == 1)) {
-        ErrorAlways("the literal pool at " + Octal(static_cast<unsigned>(n)) +
-                    " meets code (palbart's page overflow)");
+        Error("the literal pool at " + Octal(static_cast<unsigned>(n)) + " meets code (palbart's page overflow)");
     } else if (nOld == 2 && nWhat == 2 && aPoolValue[n] != nValue) {
         ErrorAlways("a literal at " + Octal(static_cast<unsigned>(n)) +
                     " overwrites a literal of an earlier FIELD (palbart starts every pool anew at FIELD)");
@@ -314,9 +315,14 @@ static Value EvaluateLiteral(bool fPageZero)
 {
     char cClose = fPageZero ? ']' : ')';
     nPos++;
+    size_t nInnerStart = nPos;
     Value inner = EvaluateWord(cClose);
     if (Peek() == cClose) {
         nPos++;
+        // palbart's own quirk: a blank after the closed literal of a literal.
+        if (IsBlank(Peek()) && pText->find_first_of("([", nInnerStart) < nPos - 1) {
+            Error("illegal blank after a literal that holds a literal");
+        }
     }
     PWORD nValue = static_cast<PWORD>(inner.nWide & P_WORD_MASK);
     int nPage = (nLoc >> 7) & (P_PAGES - 1);
@@ -758,8 +764,17 @@ static void AddItem(ITEM_KIND k, const std::string &text, const std::string &com
     if (nPass != 2) {
         return;
     }
-    vecItems.push_back({k, nLine, sPendingLabels, text, comment, nVisit});
-    sPendingLabels.clear();
+    // Labels wait for the next statement; a comment line does not take them.
+    if (k == IK_STATEMENT) {
+        vecItems.push_back({k, nLine, sPendingLabels, text, comment, nVisit});
+        sPendingLabels.clear();
+    } else if (k == IK_EQUATE && !sPendingLabels.empty()) {
+        vecItems.push_back({IK_STATEMENT, nLine, sPendingLabels, "", "", nVisit});
+        sPendingLabels.clear();
+        vecItems.push_back({k, nLine, "", text, comment, nVisit});
+    } else {
+        vecItems.push_back({k, nLine, "", text, comment, nVisit});
+    }
 }
 
 static std::string StatementText(size_t nStart)
@@ -1182,10 +1197,20 @@ static bool Directive(const std::string &key, size_t nStart)
         pSym->fTarnWritten = true;
     } else if (key == "IFDEF" || key == "IFNDEF" || key == "IFZERO" || key == "IFNZRO") {
         Conditional(key, nStart);
-    } else if (key == "DUBL") {
-        DoubleDirective(nStart);
-    } else if (key == "FLTG") {
-        FloatDirective(nStart);
+    } else if (key == "DUBL" || key == "FLTG") {
+        // Numbers follow, on this line and the next, until a statement
+        // that is no number.
+        nNumberMode = (key == "DUBL") ? 'D' : 'F';
+        SkipBlanks();
+        if (!AtTerminator(Peek())) {
+            if (nNumberMode == 'D') {
+                DoubleDirective(nStart);
+            } else {
+                FloatDirective(nStart);
+            }
+        } else {
+            AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart));
+        }
     } else if (key == "NOPUNC") {
         fNoPunch = true;
         AddItem(IK_COMMENT, "", "PAL: NOPUNCH (the words below are counted, not loaded)");
@@ -1337,6 +1362,19 @@ static void StatementBody()
     if (c == '*') {
         Origin(nStart);
         return;
+    }
+    if (nNumberMode != 0) {
+        if (isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || (c == '.' && nNumberMode == 'F')) {
+            if (nNumberMode == 'D') {
+                DoubleDirective(nStart);
+            } else {
+                FloatDirective(nStart);
+            }
+            return;
+        }
+        if (!IsAlpha(c) || pText->find(',', nPos) == std::string::npos) {
+            nNumberMode = 0;
+        }
     }
     if (c == '$') {
         fEnded = true;
@@ -1495,6 +1533,7 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
     nCondDepth = 0;
     fEnded = false;
     fNoPunch = false;
+    nNumberMode = 0;
     fNeedOrigin = false;
     fReloc = false;
     nPhysical = 0;
@@ -1514,7 +1553,12 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
     NewVisit();
     for (size_t n = 0; n < lines.size(); n++) {
         nLine = static_cast<int>(n + 1);
-        ProcessLine(lines[n]);
+        // palbart reads a line of more than 130 characters as two: the
+        // first 130, then the rest as a line of its own.
+        const std::string &line = lines[n];
+        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
+            ProcessLine(line.substr(nStart, PAL_LINE_LENGTH));
+        }
     }
     if (pass == 2 && !fEnded) {
         // palbart warns and ends the program there.
