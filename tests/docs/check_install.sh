@@ -15,10 +15,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "cmake --install $build"; }
 
-for program in tarn taperom; do
+for program in tarn taperom pal2tarn; do
   [[ -x $prefix/bin/$program ]] || fail "bin/$program is not installed"
 done
-for page in tarn.1 taperom.1; do
+for page in tarn.1 taperom.1 pal2tarn.1; do
   installed=$prefix/share/man/man1/$page
   [[ -f $installed ]] || fail "share/man/man1/$page is not installed"
   cmp -s "$installed" "$source/docs/$page" || fail "share/man/man1/$page differs from docs/$page"

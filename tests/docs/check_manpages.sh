@@ -6,7 +6,7 @@
 #   check_manpages.sh DOCS_DIR
 set -u
 docs=$1
-pages=(tarn.1 taperom.1)
+pages=(tarn.1 taperom.1 pal2tarn.1)
 failed=0
 
 for page in "${pages[@]}"; do
