@@ -55,7 +55,23 @@ int nMaxFields = 3;
 
 std::string sOut;
 
-void Line(const std::string &s) { sOut += s; sOut += '\n'; }
+bool fCrLf = false;   // this program's lines end in CR LF
+
+// PAL reads names and mnemonics in either case: now and then a line is
+// written in lower case, where that changes no word (no character
+// constants, strings or names packed as six-bit codes).
+void Line(const std::string &s)
+{
+    bool fFold = s.find('"') == std::string::npos && s.find("TEXT") == std::string::npos &&
+                 s.find("DEVICE") == std::string::npos && s.find("FILENAME") == std::string::npos;
+    if (fFold && Below(100) < 4) {
+        for (char c : s)
+            sOut += (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+    } else {
+        sOut += s;
+    }
+    sOut += fCrLf ? "\r\n" : "\n";
+}
 
 const int kPageWords = 0200;
 const int kPageBudget = 124;     // code plus pool kept below a full page
@@ -547,9 +563,12 @@ bool DataDirective(const std::string &labels, bool fInBody)
             if (fDubl) {
                 value = (Chance(25) ? "-" : "") + std::to_string(Between(0, 8388607));
             } else {
-                // palbart loops on a zero and on exponents: none here
-                value = (Chance(30) ? "-" : "") + std::to_string(Between(1, 5000)) + "." +
-                        std::to_string(Below(1000));
+                // palbart loops on a zero and on exponents: none here;
+                // only numbers with an exact binary value, whose words
+                // do not depend on palbart's own rounding
+                static const std::vector<std::string> kFractions = {
+                    "", ".0", ".5", ".25", ".75", ".125", ".375", ".0625", ".03125"};
+                value = (Chance(30) ? "-" : "") + std::to_string(Between(1, 5000)) + Pick(kFractions);
             }
             Line((k == 0 ? labels + (fDubl ? "\tDUBL " : "\tFLTG ") : std::string("\t")) + value);
         }
@@ -879,6 +898,7 @@ int main(int argc, char **argv)
         return 2;
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
+    fCrLf = Chance(10);
 
     // Plan the fields and their pages first, with an entry label each, so
     // that code can refer to pages further down and to other fields.
