@@ -1,6 +1,6 @@
 // Owns the generator of random PAL programs for the converter's tests.
 //
-//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--fields N]
+//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N]
 //
 // Writes one program to standard output, the same for the same seed and
 // options on every host (its own random numbers, no library
@@ -297,7 +297,9 @@ bool HereLabel(std::string &name)
     return false;
 }
 
-const std::vector<std::string> kMri = {"TAD", "DCA", "ISZ", "AND", "TAD", "TAD"};
+// The memory-reference mnemonics in use; a program may add one of its own
+// with FIXMRI.
+std::vector<std::string> kMri = {"TAD", "DCA", "ISZ", "AND", "TAD", "TAD"};
 
 std::string Operate()
 {
@@ -668,6 +670,23 @@ std::string InnerLabel(bool fInBody)
 }
 
 bool fInXlist = false;
+bool fOtherDirectives = true;   // RELOC, NOPUNCH and ENPUNCH, FIXMRI
+
+// Code assembled for another address while it loads here: its labels are
+// used only inside the block, and it has no literals.
+void RelocBlock()
+{
+    int base = Between(1, 037) * kPageWords + Between(0, 0100);
+    Line("\tRELOC " + Num(base));
+    std::string a = NewName(), b = NewName();
+    Line(a + ",\tTAD " + b);
+    Line("\tISZ " + b);
+    Line("\tJMP " + a);
+    Line(b + ",\t" + a);
+    Line("\t.");
+    Line("\tRELOC");
+    Advance(5);
+}
 
 // Lines of code on the current page, within its room. Labels are placed
 // outside conditional bodies only, so that every label is defined.
@@ -709,6 +728,10 @@ void CodeLines(int nLines, bool fInBody)
             continue;
         if (what == 6 && labels.empty() && !fInBody && Chance(30)) {
             Line("EJECT");
+            continue;
+        }
+        if (what == 8 && labels.empty() && !fInBody && fOtherDirectives && Room() >= 8 && Chance(30)) {
+            RelocBlock();
             continue;
         }
         // XLIST hides lines from palbart's listing, which must show the
@@ -852,6 +875,18 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
             nLoc = (p.page + 1) * kPageWords;
             continue;
         }
+        if (fOtherDirectives && Chance(8)) {
+            // words counted but not punched, before the page's own code:
+            // no literals under NOPUNCH, and an origin after ENPUNCH
+            Line("NOPUNCH");
+            int n = Between(1, 6);
+            Line("\tZBLOCK " + Num(n));
+            Line("\t" + EquateOrConst());
+            Line("ENPUNCH");
+            nLoc += n + 1;
+            nCodeWords += n + 1;
+            Line("*" + Num(nLoc));
+        }
         std::string entry = p.entry + ",";
         PlaceLabel(p.entry);
         Emit(entry, Statement());
@@ -882,6 +917,8 @@ int main(int argc, char **argv)
             fWholeLineConditionals = false;
         else if (!strcmp(argv[i], "--no-inline"))
             fInlineConditionals = false;
+        else if (!strcmp(argv[i], "--no-reloc-nopunch"))
+            fOtherDirectives = false;
         else if (!strcmp(argv[i], "--no-cross-field"))
             fCrossField = false;
         else if (!strcmp(argv[i], "--no-dubl-fltg"))
@@ -889,12 +926,12 @@ int main(int argc, char **argv)
         else if (!strcmp(argv[i], "--fields") && i + 1 < argc)
             nMaxFields = (int)strtol(argv[++i], nullptr, 10);
         else {
-            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--fields N]\n");
+            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N]\n");
             return 2;
         }
     }
     if (seed < 0 || nMaxFields < 1 || nMaxFields > 8) {
-        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--fields N]\n");
+        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N]\n");
         return 2;
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
@@ -934,6 +971,13 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++)
         options += std::string(" ") + argv[i];
     Line("/ palgen" + options);
+    if (fOtherDirectives && Chance(30)) {
+        static const std::vector<std::string> kOwn = {"LDA", "ADDM", "DEP", "SUM"};
+        std::string name = Pick(kOwn);
+        setKeys.insert(name);
+        Line("FIXMRI " + name + "=" + Num(Chance(50) ? 01000 : 02000));
+        kMri.push_back(name);
+    }
     int nTop = Between(0, 4);
     for (int i = 0; i < nTop; i++)
         EquateLine();
