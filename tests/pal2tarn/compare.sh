@@ -34,7 +34,7 @@ link_words() {
 }
 
 # Reads "FADDR WORD" dumps of both tapes and the link list; prints one line
-# per difference.
+# per difference, in address order.
 image_diff() {   # pal-dump trn-dump links
   awk '
     FILENAME == ARGV[1] { link[$1] = 1; next }
@@ -50,18 +50,13 @@ image_diff() {   # pal-dump trn-dump links
       return pv < 3072 && int(pv / 256) % 2 == 1 && int(pv / 128) % 2 == 1 && tv == pv - 128
     }
     END {
-      n = 0
-      for (a in seen) order[++n] = a
-      # insertion sort: the dumps are short
-      for (i = 2; i <= n; i++) { v = order[i]; for (j = i - 1; j >= 1 && order[j] > v; j--) order[j + 1] = order[j]; order[j + 1] = v }
-      for (i = 1; i <= n; i++) {
-        a = order[i]
+      for (a in seen) {
         p = (a in pal) ? pal[a] : "----"
         t = (a in trn) ? trn[a] : "----"
         if (p == t || pagezero_link(a, p, t)) continue
         printf "  %s  palbart %s  tarn %s\n", a, p, t
       }
-    }' "$3" "$1" "$2"
+    }' "$3" "$1" "$2" | sort
 }
 
 failures=0
