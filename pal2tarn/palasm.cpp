@@ -224,6 +224,35 @@ static std::string PoolName(int nF, PWORD nAddress)
     return sz;
 }
 
+static std::set<std::string> setPoolNames;   // names given to pool words by their contents
+
+// A page-zero word that holds a name gets a name after it (PZ.NAME,
+// PZ1.NAME in field 1): a name no PAL name can be, as PAL names hold no ".".
+static void NamePoolWord(int nWord, const std::string &inner)
+{
+    PoolWord &w = vecPoolWords[static_cast<size_t>(nWord)];
+    if ((w.nAddress & P_PAGE_MASK) != 0) {
+        return;
+    }
+    std::string sInner = inner;
+    while (!sInner.empty() && (sInner.back() == ')' || sInner.back() == ']' || IsBlank(sInner.back()))) {
+        sInner.pop_back();
+    }
+    if (sInner.empty() || !IsAlpha(sInner[0])) {
+        return;
+    }
+    for (char c : sInner) {
+        if (!IsAlnum(c)) {
+            return;
+        }
+    }
+    std::string sName = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".") +
+                        SymbolKey(sInner);
+    if (setPoolNames.insert(sName).second) {
+        w.sName = sName;
+    }
+}
+
 // Finds or enters the value in the pool of the page; the word's index.
 static int EnterPool(int nPage, PWORD nValue, bool fLink)
 {
@@ -292,6 +321,7 @@ struct Value {
     bool        fSingle;    // one term, no operator
     bool        fComment;   // the PAL text is worth keeping beside the tarn text
     std::string sOprName;   // a lone term naming a permanent symbol (its key)
+    std::string sCharForm;  // a character constant's tarn form, for a term that leads its group
     std::vector<std::string> vGroups;   // the key of each blank-separated group that is a lone permanent name
 };
 
@@ -330,11 +360,19 @@ static Value EvaluateLiteral(bool fPageZero)
     if (fPageZero) {
         nPage = 0;
     }
+    size_t nWordsBefore = vecPoolWords.size();
     int nWord = EnterPool(nPage, nValue, false);
+    bool fNewWord = vecPoolWords.size() > nWordsBefore;
     PWORD nAddress = (nWord >= 0) ? vecPoolWords[static_cast<size_t>(nWord)].nAddress : 0;
     bool fInnerOK = inner.fOK && inner.nTarn == nValue;
+    if (nWord >= 0 && nPass == 2 && fNewWord) {
+        vecPoolWords[static_cast<size_t>(nWord)].sText =
+            std::string(1, fPageZero ? '[' : '(') + pText->substr(nInnerStart, nPos - nInnerStart);
+        NamePoolWord(nWord, pText->substr(nInnerStart, nPos - nInnerStart));
+    }
     Value v = MakeValue(nAddress, UsePool(nWord, inner.sTarn, fInnerOK, nPage == 0));
     v.fUndefined = inner.fUndefined;
+    v.fComment = inner.fComment;
     return v;
 }
 
@@ -436,7 +474,13 @@ static Value EvaluateTerm()
         nPos++;
         Value v = MakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
                             Octal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
-        v.fComment = true;
+        // tarn's "c" is the 7-bit code: written as "c"|200 where it leads
+        // its group (tarn reads "|" left to right), else as the number.
+        if (ch > ' ' && ch < 0177 && ch != '"' && ch != ';' && ch != '[' && ch != ']') {
+            v.sCharForm = std::string("\"") + ch + "\"|200";
+        } else {
+            v.fComment = true;
+        }
         return v;
     }
     if (c == '(' || c == '[') {
@@ -479,6 +523,14 @@ static Value EvaluateGroup()
         }
     }
     g = EvaluateTerm();
+    if (!g.sCharForm.empty()) {
+        if (cUnary == '\0') {
+            g.sTarn = g.sCharForm;
+            g.fSingle = false;   // "c"|200 cannot follow a "|"
+        } else {
+            g.fComment = true;
+        }
+    }
     if (cUnary == '-') {
         g.nWide = (-g.nWide) & P_WORD_MASK;
         g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
@@ -492,6 +544,9 @@ static Value EvaluateGroup()
             Error(std::string("an operator follows \"") + op + "\"");
         }
         Value r = EvaluateTerm();
+        if (!r.sCharForm.empty()) {
+            r.fComment = true;
+        }
         PWIDE nRight = r.nWide & P_WORD_MASK;
         switch (op) {
         case '+': g.nWide += nRight; break;
@@ -804,6 +859,28 @@ static std::string NewTarnName(PalSymbol *pSym, const std::string &spelling)
     return sName;
 }
 
+// Whether two statements read alike (case and runs of blanks aside).
+static bool SameText(const std::string &a, const std::string &b)
+{
+    auto squeeze = [](const std::string &t) {
+        std::string r;
+        for (char c : t) {
+            if (IsBlank(c)) {
+                if (!r.empty() && r.back() != ' ') {
+                    r += ' ';
+                }
+            } else {
+                r += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+            }
+        }
+        while (!r.empty() && r.back() == ' ') {
+            r.pop_back();
+        }
+        return r;
+    };
+    return squeeze(a) == squeeze(b);
+}
+
 // References whose statement is written as a number: their words are
 // written out by name, and tarn's pool would miss them, so the visit's
 // pool is written out too.
@@ -835,7 +912,7 @@ static void OutputWord(const Value &v, size_t nStart, size_t nRefsBefore)
             nPageZeroBitWords++;
         }
         if (fExact) {
-            AddItem(IK_STATEMENT, v.sTarn, v.fComment ? "PAL: " + sPal : "");
+            AddItem(IK_STATEMENT, v.sTarn, (v.fComment && !SameText(sPal, v.sTarn)) ? "PAL: " + sPal : "");
             fRefsKept = true;
         } else {
             (void)nRefsBefore;
@@ -1083,16 +1160,16 @@ static void FloatDirective(size_t nStart)
     for (unsigned __int128 t = nNum; t != 0; t >>= 1) {
         nNumBits++;
     }
-    // Negative numbers may keep a fraction of exactly -0.5.
-    bool fPowerOfTwo = (nNum & (nNum - 1)) == 0;
-    int nExponent = nNumBits - nDenBits - ((fNegative && fPowerOfTwo) ? 1 : 0);
-    if (nDen != 1 || nNumBits > 23 + ((fNegative && fPowerOfTwo) ? 1 : 0) || nExponent < -2048 || nExponent > 2047) {
+    // The magnitude is 0.5 to 1 times 2 to the exponent, for negative
+    // numbers too (-2.0 is -0.5 times 4).
+    int nExponent = nNumBits - nDenBits;
+    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047) {
         ErrorAlways("FLTG " + StatementText(nStart).substr(StatementText(nStart).find_first_of("0123456789+-")) +
                     " has no exact binary value: palbart's rounding of it is its own");
         return;
     }
     // The fraction: nNum / 2^nNumBits, as 23 bits after the sign.
-    int nShift = 23 - nNumBits + ((fNegative && fPowerOfTwo) ? 1 : 0);
+    int nShift = 23 - nNumBits;
     uint32_t nFraction = static_cast<uint32_t>(nNum << nShift);
     if (fNegative) {
         nFraction = (0u - nFraction) & 077777777u;
@@ -1578,6 +1655,7 @@ void ConvertPal(const std::string &source)
     nRenamed = 0;
     nPageZeroBitWords = 0;
     setDuplicates.clear();
+    setPoolNames.clear();
     aUse.assign(P_MEMORY, 0);
     aPoolValue.assign(P_MEMORY, 0);
     mapHeaderNames.clear();
@@ -1587,6 +1665,7 @@ void ConvertPal(const std::string &source)
     nSourceLines = static_cast<int>(lines.size());
     RunPass(1, lines);
     vecPoolWords.clear();
+    setPoolNames.clear();
     RunPass(2, lines);
     std::stable_sort(vecErrors.begin(), vecErrors.end(),
                      [](const PalError &a, const PalError &b) { return a.nLine < b.nLine; });

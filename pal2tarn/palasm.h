@@ -34,6 +34,7 @@ struct PoolWord {
     bool        fLink;       // entered for an off-page reference
     bool        fExplicit;   // written as a named word at the end of the tarn source
     std::string sName;       // that word's name
+    std::string sText;       // the PAL literal that entered it, "(x" or "[x"; empty for a link
 };
 
 // One use of a pool word by a statement.

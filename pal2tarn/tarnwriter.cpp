@@ -148,7 +148,7 @@ std::string WriteTarnSource(const std::string &sourceName)
         }
         char sz[16];
         snprintf(sz, sizeof sz, "%04o", w.nValue);
-        AddLine(out, w.sName + ":", sz, w.fLink ? "link" : "");
+        AddLine(out, w.sName + ":", sz, w.sText.empty() ? "link" : "PAL: " + w.sText);
         nStatementsWritten++;
         nNext = w.nAddress + 1;
     }
