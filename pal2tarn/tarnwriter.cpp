@@ -67,7 +67,14 @@ static void AddLine(std::string &out, const std::string &labels, const std::stri
         if (!line.empty()) {
             PadTo(line, COMMENT_COLUMN);
         }
-        line += "; " + comment;
+        // tarn warns of a comment that begins with a number (a PAL habit
+        // it cannot tell from this): a second ";" keeps it a plain comment.
+        size_t n = comment.find_first_not_of(" \t");
+        if (n != std::string::npos && (comment[n] == '+' || comment[n] == '-')) {
+            n = comment.find_first_not_of(" \t", n + 1);
+        }
+        bool fNumber = n != std::string::npos && comment[n] >= '0' && comment[n] <= '9';
+        line += (fNumber ? ";; " : "; ") + comment;
     }
     while (!line.empty() && line.back() == ' ') {
         line.pop_back();
