@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Brings PAL programs over and checks that nothing changed: palbart
 # assembles each program (no error allowed), pal2tarn converts it (exit 0,
-# the .trn beside the source), tarn assembles the result ("No errors
-# detected"), and the memory images of the two tapes must agree word for
-# word, address for address, field for field.
+# the .trn beside the source, one summary line that counts the source's
+# lines and as many links as palbart made), tarn assembles the result
+# ("No errors detected"), and the memory images of the two tapes must
+# agree word for word, address for address, field for field.
 #
 #   compare.sh [-d TAPEDUMP] PAL2TARN TARN PROG.pal...
 #
@@ -82,6 +83,18 @@ for source in "$@"; do
     if (( status != 0 )) || [[ ! -f $work/trn/$name.trn ]]; then
       problem="pal2tarn failed (status $status)"
       detail=$(head -20 "$work/pal2tarn.err")
+    else
+      # the summary: one line, the source's lines and palbart's links
+      summary=$(<"$work/pal2tarn.err")
+      lines=$(wc -l <"$source")
+      [[ -s $source && $(tail -c 1 "$source" | od -An -c | tr -d ' ') != '\n' ]] && lines=$((lines + 1))
+      links=$(sed -nE 's/^ *([0-9]+) links? generated.*/\1/p' "$work/pal/$name.lst" | head -1)
+      links=${links:-0}
+      pattern="^PAL2TARN - $lines lines? read, [0-9]+ statements? written, $links links? made explicit, [0-9]+ page-zero literals? placed, [0-9]+ names? renamed"
+      if [[ $(wc -l <"$work/pal2tarn.err") != 1 ]] || ! grep -qE "$pattern" <<<"$summary"; then
+        problem="pal2tarn's summary line is not what it should be ($lines lines, $links links)"
+        detail=$summary
+      fi
     fi
   fi
 

@@ -2,7 +2,7 @@
 # Checks the comparison harness on its own, with tarn and stand-in
 # converters: the tape reader prints what a tape loads and refuses damaged
 # tapes; compare.sh passes a faithful conversion, allows the page-0 link
-# bit, and fails every other difference.
+# bit, and fails every other difference and a wrong summary line.
 #
 #   harness_check.sh TARN TAPEDUMP COMPARE
 set -u
@@ -64,6 +64,7 @@ cat >fake.sh <<'SRC'
 #!/usr/bin/env bash
 [[ -n ${FAKE_STATUS:-} ]] && exit "$FAKE_STATUS"
 cp "$FAKE_TRN" "${1%.pal}.trn"
+echo "${FAKE_SUMMARY-PAL2TARN - 8 lines read, 6 statements written, 1 link made explicit, 1 page-zero literal placed, 0 names renamed}" >&2
 SRC
 chmod +x fake.sh
 
@@ -92,6 +93,14 @@ for entry in "${cases[@]}"; do
   elif [[ $expect == fail ]] && ! grep -q "^FAIL: sample.pal" "$name.out"; then
     fail "compare.sh does not say why it rejects the $name conversion"
   fi
+done
+
+# A summary that miscounts the lines or the links, or is missing.
+for summary in "PAL2TARN - 7 lines read, 6 statements written, 1 link made explicit, 1 page-zero literal placed, 0 names renamed" \
+               "PAL2TARN - 8 lines read, 6 statements written, 0 links made explicit, 1 page-zero literal placed, 0 names renamed" \
+               ""; do
+  FAKE_SUMMARY=$summary FAKE_TRN=$work/faithful.trn bash "$compare" -d "$tapedump" "$work/fake.sh" "$tarn" sample.pal >/dev/null 2>&1 &&
+    fail "compare.sh accepts the summary \"$summary\""
 done
 
 # A converter that fails, and a program palbart rejects.
