@@ -341,10 +341,22 @@ static Value MakeValue(PWIDE n, const std::string &text)
 
 static Value EvaluateWord(char cClose);
 
+constexpr int MAX_LITERAL_DEPTH = 32;   // literals within literals, as deep as any program goes
+static int nLiteralDepth;
+
 static Value EvaluateLiteral(bool fPageZero)
 {
     char cClose = fPageZero ? ']' : ')';
     nPos++;
+    if (nLiteralDepth >= MAX_LITERAL_DEPTH) {
+        ErrorAlways("literals nested deeper than " + std::to_string(MAX_LITERAL_DEPTH));
+        nPos = pText->size();
+        return MakeValue(0, "0");
+    }
+    nLiteralDepth++;
+    struct DepthGuard {
+        ~DepthGuard() { nLiteralDepth--; }
+    } guard;
     size_t nInnerStart = nPos;
     Value inner = EvaluateWord(cClose);
     if (Peek() == cClose) {
