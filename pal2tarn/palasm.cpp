@@ -138,6 +138,15 @@ static std::string ScanName()
 }
 
 static bool fLinkOnPageZero;   // the statement is a link made on page 0
+static std::map<std::string, PWORD> mapTarnFinal;   // tarn name -> the value its definition gives it
+static bool fRecordTarnValues;                      // this run of pass 2 fills mapTarnFinal
+
+static void RecordTarnValue(const std::string &name, PWORD nValue)
+{
+    if (nPass == 2 && fRecordTarnValues) {
+        mapTarnFinal[name] = nValue;
+    }
+}
 static std::set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
 static bool fWasLabel;         // the statement was a tag: another may follow it directly
 
@@ -422,6 +431,13 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     }
     *pForward = !pSym->fTarnWritten;
     *pTarnValue = pSym->nTarnValue;
+    if (*pForward) {
+        // Defined further down: tarn gives it the value written there.
+        auto it = mapTarnFinal.find(pSym->sTarn);
+        if (it != mapTarnFinal.end()) {
+            *pTarnValue = it->second;
+        }
+    }
     return pSym->sTarn;
 }
 
@@ -1129,6 +1145,7 @@ static void FloatDirective(size_t nStart)
     unsigned __int128 nNum = 0;
     unsigned __int128 nDen = 1;
     int nDigits = 0;
+    int nFractionDigits = 0;
     bool fPoint = false;
     while (isdigit(static_cast<unsigned char>(Peek())) || (Peek() == '.' && !fPoint)) {
         if (Peek() == '.') {
@@ -1141,6 +1158,7 @@ static void FloatDirective(size_t nStart)
             nNum = nNum * 10 + static_cast<unsigned>(Peek() - '0');
             if (fPoint) {
                 nDen *= 10;
+                nFractionDigits++;
             }
         }
         nPos++;
@@ -1175,9 +1193,18 @@ static void FloatDirective(size_t nStart)
     // The magnitude is 0.5 to 1 times 2 to the exponent, for negative
     // numbers too (-2.0 is -0.5 times 4).
     int nExponent = nNumBits - nDenBits;
-    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047) {
+    // palbart's own arithmetic loses the last bits of a fraction of more
+    // than three digits or of more than 18 significant bits (measured):
+    // only what it gives exactly is brought over.
+    int nSignificant = nNumBits;
+    for (unsigned __int128 t = nNum; t != 0 && (t & 1) == 0; t >>= 1) {
+        nSignificant--;
+    }
+    bool fFraction = nDenBits > 0 || nFractionDigits > 0;
+    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047 ||
+        (fFraction && (nFractionDigits > 3 || nSignificant > 18))) {
         ErrorAlways("FLTG " + StatementText(nStart).substr(StatementText(nStart).find_first_of("0123456789+-")) +
-                    " has no exact binary value: palbart's rounding of it is its own");
+                    " is not one palbart computes exactly: its last bits are palbart's own rounding");
         return;
     }
     // The fraction: nNum / 2^nNumBits, as 23 bits after the sign.
@@ -1361,6 +1388,7 @@ static void Label(const std::string &sName)
     }
     pSym->sTarn = NewTarnName(pSym, sName);
     pSym->nTarnValue = nLoc;
+    RecordTarnValue(pSym->sTarn, nLoc);
     if (fReloc || fNoPunch) {
         // tarn's counter is not PAL's here: the address goes in as an equate.
         pSym->fLabel = false;
@@ -1378,6 +1406,10 @@ static void Equate(const std::string &sName, size_t nStart)
     std::string sKey = SymbolKey(sName);
     PalSymbol *pSym = EnterSymbol(sKey, sName);
     PWORD nValue = static_cast<PWORD>(v.fUndefined ? 0 : (v.nWide & P_WORD_MASK));
+    if (nPass == 1 && pSym->fLabel && !pSym->fPermanent && pSym->fDefinedPass && setDuplicates.count(sKey) == 0) {
+        vecErrors.push_back({nLine, "tag \"" + sName + "\" redefined with \"=\""});
+        setDuplicates.insert(sKey);
+    }
     pSym->nKind = PK_VALUE;
     pSym->nValue = nValue;
     pSym->fPermanent = false;
@@ -1403,6 +1435,7 @@ static void Equate(const std::string &sName, size_t nStart)
     bool fExact = v.fOK && !v.fForward && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos;
     pSym->sTarn = sTarn;
     pSym->nTarnValue = nValue;
+    RecordTarnValue(sTarn, nValue);
     if (fExact) {
         AddItem(IK_EQUATE, sTarn + " = " + v.sTarn, "");
     } else {
@@ -1676,9 +1709,32 @@ void ConvertPal(const std::string &source)
     std::vector<std::string> lines = SplitLines(source);
     nSourceLines = static_cast<int>(lines.size());
     RunPass(1, lines);
-    vecPoolWords.clear();
-    setPoolNames.clear();
-    RunPass(2, lines);
+    // Pass 2 runs twice from the table pass 1 left: the first run learns
+    // the value every tarn name gets where it is defined, so that the
+    // second can tell a use above that line (where palbart still has its
+    // first-pass value) that tarn would read otherwise.
+    std::map<std::string, PalSymbol> mapAfterPass1 = mapSymbols;
+    std::vector<PalError> vecPass1Errors = vecErrors;
+    mapTarnFinal.clear();
+    for (int nRun = 0; nRun < 2; nRun++) {
+        mapSymbols = mapAfterPass1;
+        vecErrors = vecPass1Errors;
+        vecItems.clear();
+        vecPoolWords.clear();
+        vecPoolRefs.clear();
+        vecVisitTarnPool.clear();
+        mapHeaderNames.clear();
+        mapFieldAliases.clear();
+        setPoolNames.clear();
+        aUse.assign(P_MEMORY, 0);
+        aPoolValue.assign(P_MEMORY, 0);
+        nLinksMade = 0;
+        nPageZeroLiterals = 0;
+        nRenamed = 0;
+        nPageZeroBitWords = 0;
+        fRecordTarnValues = (nRun == 0);
+        RunPass(2, lines);
+    }
     std::stable_sort(vecErrors.begin(), vecErrors.end(),
                      [](const PalError &a, const PalError &b) { return a.nLine < b.nLine; });
     // A reference whose visit keeps no tarn pool names its word.
