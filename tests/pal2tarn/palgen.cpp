@@ -458,6 +458,8 @@ std::string Statement()
     }
 }
 
+void Advance(int n);
+
 // Writes one line of statements, perhaps with a comment.
 void Emit(const std::string &labels, std::string stmt)
 {
@@ -477,7 +479,21 @@ void Emit(const std::string &labels, std::string stmt)
     // palbart refuses a blank after the brackets of a nested literal
     bool fNested = stmt.find("))") != std::string::npos;
     std::string comment = !fOpen && !fNested && Chance(15) ? "\t/ " + std::string(Chance(50) ? "step" : "a remark; with / inside") : "";
-    Line(labels + "\t" + stmt + comment);
+    std::string line = labels + "\t" + stmt;
+    // palbart reads a line past its 130th character as two: now and then
+    // a line is padded to that length, and the rest is a comment or a
+    // word of its own
+    if (!fOpen && !fNested && stmt.find('<') == std::string::npos && line.size() < 120 && Chance(2)) {
+        line.append(130 - line.size(), ' ');
+        if (Chance(50) && Room() >= 3) {
+            line += Chance(50) ? "CLA" : "NOP";
+            Advance(1);
+        } else {
+            line += "/ the end of a long line";
+        }
+        comment.clear();
+    }
+    Line(line + comment);
 }
 
 void PlaceLabel(const std::string &name)
