@@ -2,17 +2,14 @@
 // Owns the command line, the settings, the memory and the two image arrays.
 #include "taperom.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "host.h"
 #include "pdpfile.h"
 #include "romtools.h"
 
@@ -77,9 +74,16 @@ static const char *const aszHelp[] = {
     "  --version   show the version and exit\n",
 };
 
+static bool fOutputClosed;    // standard output was closed when the run began
+
 // Text asked for on standard output; the status says whether it got there.
 [[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t cLines)
 {
+    // /dev/null holds the closed descriptor and would take the text without
+    // a failure: the text is lost all the same.
+    if (fOutputClosed) {
+        exit(1);
+    }
     for (size_t i = 0; i < cLines; i++) {
         fputs(apszLines[i], stdout);
     }
@@ -221,107 +225,19 @@ UINT FixKESTRELAddress(UINT x)
     return w;
 }
 
-constexpr size_t FULL_PATH_SIZE = PATH_MAX + FILE_NAME_SIZE;   // directory and name
-constexpr int MAX_LINK_DEPTH = 8;   // links to links followed to a file not there yet
-
-// What a file name leads to: the file itself where it exists (links
-// followed, so a hard or symbolic link is the file it names), otherwise
-// the full path the file would be created at.
-struct FILE_IDENTITY {
-    bool fExists;
-    bool fRegular;      // a plain file: a device such as /dev/null may be named twice
-    dev_t nDevice;
-    ino_t nInode;
-    char szPath[FULL_PATH_SIZE];
-};
-
-// The full path of a name, its directory part resolved, so that "a.hex"
-// and "./a.hex" meet.
-static void FullPath(const char *lpszName, char *lpszPath)
-{
-    char szDir[FULL_PATH_SIZE];
-    snprintf(szDir, sizeof szDir, "%s", lpszName);
-    char *pSlash = strrchr(szDir, '/');
-    const char *lpszBase = lpszName;
-    if (pSlash) {
-        lpszBase = lpszName + (pSlash - szDir) + 1;
-        pSlash[pSlash == szDir ? 1 : 0] = '\0';   // "/name" keeps its root
-    } else {
-        snprintf(szDir, sizeof szDir, ".");
-    }
-    // A path that does not fit stays the name as given.
-    char szResolved[PATH_MAX];
-    if (!realpath(szDir, szResolved) ||
-        snprintf(lpszPath, FULL_PATH_SIZE, "%s/%s", szResolved, lpszBase) >= static_cast<int>(FULL_PATH_SIZE)) {
-        snprintf(lpszPath, FULL_PATH_SIZE, "%s", lpszName);
-    }
-}
-
-static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
-{
-    struct stat st;
-    pId->fExists = stat(lpszName, &st) == 0;
-    pId->fRegular = pId->fExists && S_ISREG(st.st_mode);
-    pId->nDevice = pId->fExists ? st.st_dev : 0;
-    pId->nInode = pId->fExists ? st.st_ino : 0;
-    if (pId->fExists) {
-        return;
-    }
-    // A symbolic link to a file not there yet leads to the file that
-    // writing it would create.
-    char szName[FULL_PATH_SIZE];
-    snprintf(szName, sizeof szName, "%s", lpszName);
-    for (int nDepth = 0;; nDepth++) {
-        FullPath(szName, pId->szPath);
-        char szTarget[FULL_PATH_SIZE];
-        ssize_t cbTarget = -1;
-        if (nDepth < MAX_LINK_DEPTH && lstat(pId->szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
-            cbTarget = readlink(pId->szPath, szTarget, sizeof szTarget - 1);
-        }
-        if (cbTarget < 0) {
-            return;
-        }
-        szTarget[cbTarget] = '\0';
-        // A relative target lies in the link's directory.
-        const char *pSlash = strrchr(pId->szPath, '/');
-        const int cbDir = pSlash ? static_cast<int>(pSlash - pId->szPath) : 0;
-        int cbName = szTarget[0] == '/' || !pSlash
-                         ? snprintf(szName, sizeof szName, "%s", szTarget)
-                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDir, pId->szPath, szTarget);
-        if (cbName < 0 || cbName >= static_cast<int>(sizeof szName)) {
-            return;
-        }
-    }
-}
-
-static bool SameFile(const FILE_IDENTITY *pA, const FILE_IDENTITY *pB)
-{
-    if (pA->fExists || pB->fExists) {
-        return pA->fExists && pB->fExists && pA->fRegular && pA->nDevice == pB->nDevice &&
-               pA->nInode == pB->nInode;
-    }
-    return strcmp(pA->szPath, pB->szPath) == 0;
-}
-
 // Each image must be a file of its own, neither the tape nor the other
 // image: writing it would destroy the tape or the other half of the pair.
 static BOOL CheckOutputFiles()
 {
-    FILE_IDENTITY idInput, idLow, idHigh;
-    IdentifyFile(szInputFile, &idInput);
-    IdentifyFile(szLowFile, &idLow);
-    IdentifyFile(szHighFile, &idHigh);
     const struct {
-        const char *lpszRole, *lpszName;
-        const FILE_IDENTITY *pFile, *pOther;
-        const char *lpszOtherRole;
+        const char *lpszRole, *lpszName, *lpszOther, *lpszOtherRole;
     } aPairs[] = {
-        {"high", szHighFile, &idHigh, &idInput, "input"},
-        {"low", szLowFile, &idLow, &idInput, "input"},
-        {"high", szHighFile, &idHigh, &idLow, "low"},
+        {"high", szHighFile, szInputFile, "input"},
+        {"low", szLowFile, szInputFile, "input"},
+        {"high", szHighFile, szLowFile, "low"},
     };
     for (const auto &pair : aPairs) {
-        if (SameFile(pair.pFile, pair.pOther)) {
+        if (HostNamesClash(pair.lpszName, pair.lpszOther)) {
             fprintf(stderr, "TAPEROM: %s file %s is the %s file\n",
                     pair.lpszRole, pair.lpszName, pair.lpszOtherRole);
             return FALSE;
@@ -356,25 +272,9 @@ static void FreeArrays()
     hpbHigh = hpbLow = nullptr;
 }
 
-void OpenStandardFiles()
-{
-    // Descriptors are handed out lowest first: with 0 to 2 held open here,
-    // no file opened later can become the console.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // The lower ones are open, so it must come back as fd; if it does
-        // not, there is no console to say so on.
-        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
-            exit(1);
-        }
-    }
-}
-
 int RunTaperom(int argc, const char *const argv[])
 {
-    OpenStandardFiles();
+    fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
     ParseCommand(argc, argv);
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));

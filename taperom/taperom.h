@@ -28,7 +28,5 @@ BYTE Reverse(BYTE x);
 // Reverses the six bits of a ROM byte when -r is given.
 UINT FixKESTRELAddress(UINT x);
 // Reverses the 15 address bits when -p is given, with a trace line.
-void OpenStandardFiles();
-// Opens /dev/null on any of descriptors 0 to 2 that is closed.
 int RunTaperom(int argc, const char *const argv[]);
 // The whole run; returns the exit status.

@@ -2,10 +2,13 @@
 // passes and their resets, and the classification of each source line.
 #include "driver.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "expressions.h"
+#include "host.h"
 #include "listing.h"
 #include "location.h"
 #include "messages.h"
@@ -18,6 +21,7 @@ STRING szSourceName;
 STRING szListFile;
 STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
+static bool fOutputClosed;    // standard output was closed when the run began
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
@@ -41,6 +45,11 @@ static const char *const aszHelp[] = {
 // Text asked for on standard output; the status says whether it got there.
 [[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t nLines)
 {
+    // /dev/null holds the closed descriptor and would take the text without
+    // a failure: the text is lost all the same.
+    if (fOutputClosed) {
+        exit(1);
+    }
     for (size_t i = 0; i < nLines; i++) {
         fputs(apszLines[i], stdout);
     }
@@ -144,35 +153,72 @@ BOOLEAN DefaultFile(char *pFileName, const char *pRelatedName, const char *pDefa
     return TRUE;
 }
 
+// Completes an output name, or ends the run. A name that is there and is
+// no plain file or directory (/dev/null, a fifo, /proc/self/fd/1) is used
+// as it stands: completed, it would name a file that is not the device.
+static void CompleteOutput(char *pName, const char *pDefaultType)
+{
+    if (!HostIsSpecialName(pName) && !DefaultFile(pName, szSourcePath, pDefaultType)) {
+        FatalError("%s - unable to write %s\n", szProgramName, pName);
+    }
+}
+
+// Opens an output without emptying it, or ends the run.
+static int OpenOutput(const char *pName)
+{
+    int fd = HostOpenOutput(pName);
+    if (fd < 0) {
+        FatalError("%s - unable to write %s\n", szProgramName, pName);
+    }
+    return fd;
+}
+
+// An output that is an input or the other output: the run ends.
+[[noreturn]] static void Clash(const char *pRole, const char *pName, const char *pOtherRole)
+{
+    FatalError("%s - %s file %s is the %s file\n", szProgramName, pRole, pName, pOtherRole);
+}
+
 void OpenFiles()
 {
-    if (!DefaultFile(szSourceName, "", ".trn")) {
+    if (!HostIsSpecialName(szSourceName) && !DefaultFile(szSourceName, "", ".trn")) {
         FatalError("%s - unable to read %s\n", szProgramName, szSourceName);
     }
     OpenSource(szSourceName);
 
-    if (!DefaultFile(szListFile, szSourcePath, ".lst")) {
+    CompleteOutput(szListFile, ".lst");
+    CompleteOutput(szBinaryFile, ".bin");
+    // Opening an output empties it: neither may be the source (through a
+    // link, a chain of links to a file not there yet, or as the default
+    // listing of a source named .lst), nor the other output. The names are
+    // compared before anything is opened for writing, and the open files
+    // themselves again before a byte is written or a file emptied, which
+    // catches what no name shows (a link into /proc/self/fd, say).
+    if (HostNamesClash(szListFile, szSourceName)) {
+        Clash("listing", szListFile, "source");
+    }
+    if (HostNamesClash(szBinaryFile, szSourceName)) {
+        Clash("binary", szBinaryFile, "source");
+    }
+    if (HostNamesClash(szBinaryFile, szListFile)) {
+        Clash("binary", szBinaryFile, "listing");
+    }
+    int fdSource = fileno(pSourceFile);
+    int fdList = OpenOutput(szListFile);
+    if (HostDescriptorsClash(fdList, fdSource)) {
+        Clash("listing", szListFile, "source");
+    }
+    int fdTape = OpenOutput(szBinaryFile);
+    if (HostDescriptorsClash(fdTape, fdSource)) {
+        Clash("binary", szBinaryFile, "source");
+    }
+    if (HostDescriptorsClash(fdTape, fdList)) {
+        Clash("binary", szBinaryFile, "listing");
+    }
+    if (!HostEmptyOutput(fdList) || !OpenListing(fdList)) {
         FatalError("%s - unable to write %s\n", szProgramName, szListFile);
     }
-    if (!DefaultFile(szBinaryFile, szSourcePath, ".bin")) {
-        FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
-    }
-    // Opening an output truncates it: neither may be the source (through
-    // a link, or as the default listing of a source named .lst), nor the
-    // other output. Nothing is opened for writing before this check.
-    if (SameFile(szListFile, szSourceName)) {
-        FatalError("%s - listing file %s is the source file\n", szProgramName, szListFile);
-    }
-    if (SameFile(szBinaryFile, szSourceName)) {
-        FatalError("%s - binary file %s is the source file\n", szProgramName, szBinaryFile);
-    }
-    if (SameFile(szBinaryFile, szListFile)) {
-        FatalError("%s - binary file %s is the listing file\n", szProgramName, szBinaryFile);
-    }
-    if (!OpenListing(szListFile)) {
-        FatalError("%s - unable to write %s\n", szProgramName, szListFile);
-    }
-    if (!OpenTape(szBinaryFile)) {
+    if (!HostEmptyOutput(fdTape) || !OpenTape(fdTape)) {
         FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
     }
 }
@@ -308,7 +354,7 @@ BOOLEAN CheckPseudoOp(char **pText)
 
 int RunTarn(int argc, char *argv[])
 {
-    OpenStandardFiles();
+    fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
     if (!ParseOptions(argc, argv)) {
         fprintf(stderr, "Usage: %s [-e] [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
         return 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host.h"
 #include "messages.h"
 #include "source.h"
 #include "symbols.h"
@@ -40,9 +41,9 @@ static const char *const aszMonths[12] = {
 
 // ---- The listing file --------------------------------------------------
 
-BOOLEAN OpenListing(const char *pName)
+BOOLEAN OpenListing(int fd)
 {
-    pListFile = fopen(pName, "w");
+    pListFile = fdopen(fd, "w");
     if (pListFile == nullptr) {
         return FALSE;
     }
@@ -378,8 +379,7 @@ void EnableErrorLines(const char *pSourceName)
 static void ListErrorLines()
 {
     for (int i = 0; i < CountRaised(); i++) {
-        fprintf(stderr, "%s:%u: error %c: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine),
-                RaisedLetter(i), RaisedText(i));
+        HostPrintErrorLine(stderr, szErrorSource, nSourceLine, RaisedLetter(i), RaisedText(i));
     }
 }
 

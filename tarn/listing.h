@@ -27,8 +27,9 @@ extern _TOC    *pLastTOC;
 
 // ---- Code -------------------------------------------------------------
 
-BOOLEAN OpenListing(const char *pName);
-// Opens the listing for writing; false when it cannot be.
+BOOLEAN OpenListing(int fd);
+// Takes the listing on an open descriptor (its file already emptied);
+// false when it cannot.
 void CheckListing();
 // Ends the run when a write to the listing has failed.
 void CloseListing();

@@ -2,15 +2,11 @@
 // path shown in the listing, block reading cut into lines, line counting.
 #include "source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "host.h"
 #include "messages.h"
 
 uint16_t nPass;
@@ -21,142 +17,28 @@ STRING   szSourceText;
 uint32_t nSourceLine;
 uint8_t  nLineMarks;
 
-// ---- Paths ---------------------------------------------------------------
-
-// Resolves a name against the current directory into an absolute path,
-// folding "." and ".." components by their text. False when it does not fit.
-BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax)
-{
-    char szJoined[PATH_MAX + STRING_SIZE + 2];
-    if (pName[0] == '/') {
-        snprintf(szJoined, sizeof szJoined, "%s", pName);
-    } else {
-        char szCwd[PATH_MAX];
-        if (getcwd(szCwd, sizeof szCwd) == nullptr) {
-            return FALSE;
-        }
-        snprintf(szJoined, sizeof szJoined, "%s/%s", szCwd, pName);
-    }
-
-    char szOut[sizeof szJoined];
-    size_t nOut = 0;
-    const char *p = szJoined;
-    while (*p != '\0') {
-        while (*p == '/') {
-            p++;
-        }
-        const char *pStart = p;
-        while (*p != '\0' && *p != '/') {
-            p++;
-        }
-        size_t nPart = static_cast<size_t>(p - pStart);
-        if (nPart == 0 || (nPart == 1 && pStart[0] == '.')) {
-            continue;
-        }
-        if (nPart == 2 && pStart[0] == '.' && pStart[1] == '.') {
-            while (nOut > 0 && szOut[nOut - 1] != '/') {
-                nOut--;
-            }
-            if (nOut > 0) {
-                nOut--;         // the slash before the dropped component
-            }
-            continue;
-        }
-        if (nOut + 1 + nPart >= sizeof szOut) {
-            return FALSE;
-        }
-        szOut[nOut++] = '/';
-        memcpy(szOut + nOut, pStart, nPart);
-        nOut += nPart;
-    }
-    if (nOut == 0) {
-        szOut[nOut++] = '/';
-    }
-    szOut[nOut] = '\0';
-    if (nOut >= nMax) {
-        return FALSE;
-    }
-    memcpy(pFull, szOut, nOut + 1);
-    return TRUE;
-}
-
-// The name as the file system resolves it: its directory with every link
-// and "." or ".." followed, then its last part as written. Where the
-// directory cannot be resolved, the folded text of the name stands in.
-static BOOLEAN ResolvedPath(const char *pName, char *pOut, size_t nMax)
-{
-    const char *pSlash = strrchr(pName, '/');
-    char szDirectory[PATH_MAX];
-    const char *pBase = pName;
-    if (pSlash == nullptr) {
-        snprintf(szDirectory, sizeof szDirectory, ".");
-    } else {
-        pBase = pSlash + 1;
-        size_t nLength = static_cast<size_t>(pSlash - pName);
-        if (nLength >= sizeof szDirectory) {
-            return FullPath(pName, pOut, nMax);
-        }
-        memcpy(szDirectory, pName, nLength);
-        szDirectory[nLength] = '\0';
-        if (nLength == 0) {
-            snprintf(szDirectory, sizeof szDirectory, "/");
-        }
-    }
-    char szReal[PATH_MAX];
-    if (realpath(szDirectory, szReal) == nullptr) {
-        return FullPath(pName, pOut, nMax);
-    }
-    const char *pJoin = (strcmp(szReal, "/") == 0) ? "" : "/";
-    int nLength = snprintf(pOut, nMax, "%s%s%s", szReal, pJoin, pBase);
-    return (nLength >= 0 && static_cast<size_t>(nLength) < nMax) ? TRUE : FALSE;
-}
-
-BOOLEAN SameFile(const char *pName1, const char *pName2)
-{
-    struct stat st1, st2;
-    bool fExists1 = stat(pName1, &st1) == 0;
-    bool fExists2 = stat(pName2, &st2) == 0;
-    if (fExists1 || fExists2) {
-        // Links count: two names of one file are one file. A device such
-        // as /dev/null may take both outputs.
-        return (fExists1 && fExists2 && S_ISREG(st1.st_mode) && st1.st_dev == st2.st_dev &&
-                st1.st_ino == st2.st_ino) ? TRUE : FALSE;
-    }
-    char szPath1[PATH_MAX], szPath2[PATH_MAX];
-    if (!ResolvedPath(pName1, szPath1, sizeof szPath1) || !ResolvedPath(pName2, szPath2, sizeof szPath2)) {
-        return (strcmp(pName1, pName2) == 0) ? TRUE : FALSE;
-    }
-    return (strcmp(szPath1, szPath2) == 0) ? TRUE : FALSE;
-}
-
-void OpenStandardFiles()
-{
-    // Descriptors are handed out lowest first: with 0 to 2 held open, no
-    // file opened later can become the console.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // The lower ones are open, so it comes back as fd; if it does not,
-        // there is no console to say so on.
-        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
-            exit(1);
-        }
-    }
-}
+// The source as named, for the message of a failed read.
+static STRING szReadName;
 
 void OpenSource(const char *pName)
 {
-    pSourceFile = fopen(pName, "rb");
+    // The source is read twice, and an endless device or a fifo (which
+    // would also hold up the run until a writer comes) cannot be: only a
+    // plain file is a source. Nothing is opened for it, input or output.
     struct stat st;
+    if (stat(pName, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        FatalError("%s - source file %s is not a regular file\n", szProgramName, pName);
+    }
+    pSourceFile = fopen(pName, "rb");
     // A directory opens on this host and reads as empty: it is no source.
-    if (pSourceFile != nullptr && (fstat(fileno(pSourceFile), &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (pSourceFile != nullptr && (fstat(fileno(pSourceFile), &st) != 0 || !S_ISREG(st.st_mode))) {
         fclose(pSourceFile);
         pSourceFile = nullptr;
     }
     if (pSourceFile == nullptr) {
         FatalError("%s - unable to read %s\n", szProgramName, pName);
     }
+    snprintf(szReadName, sizeof szReadName, "%s", pName);
     ResetSourceReader();
 
     // The shown path is the name's text folded against the current
@@ -165,7 +47,7 @@ void OpenSource(const char *pName)
     // (through links), in the path's own case. A path that cannot be
     // formed (or does not fit) keeps the name as typed.
     STRING szShown;
-    if (!FullPath(pName, szShown, sizeof szShown)) {
+    if (!HostFoldPath(pName, szShown, sizeof szShown)) {
         snprintf(szShown, sizeof szShown, "%s", pName);
     }
     for (int i = 0; i < STRING_SIZE; i++) {
@@ -174,7 +56,7 @@ void OpenSource(const char *pName)
             break;
         }
     }
-    if (!ResolvedPath(pName, szSourcePath, sizeof szSourcePath)) {
+    if (!HostResolvePath(pName, szSourcePath, sizeof szSourcePath)) {
         snprintf(szSourcePath, sizeof szSourcePath, "%s", szShown);
     }
 }
@@ -262,7 +144,13 @@ static bool SourceAvailable(FILE *pFile)
         return true;
     }
     source.nPos = 0;
-    source.nLength = fread(source.ab, 1, sizeof source.ab, pFile);
+    // A failed read is no end of file: a program cut short at it would
+    // assemble without a word of warning.
+    ptrdiff_t cbRead = HostRead(fileno(pFile), source.ab, sizeof source.ab);
+    if (cbRead < 0) {
+        FatalError("%s - error reading %s\n", szProgramName, szReadName);
+    }
+    source.nLength = static_cast<size_t>(cbRead);
     source.nFirstWatched = source.nLength;
     for (size_t k = 0; k < WATCHED_COUNT; k++) {
         source.anNext[k] = FindWatched(k, 0);
@@ -303,6 +191,9 @@ static size_t ScanAhead(size_t nScan, uint8_t *pMarks)
     *pMarks = nMarks;
     return nEnd - source.nPos;
 }
+
+// The line last read had a form feed in the part that was dropped.
+static bool fTailFormFeed;
 
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 {
@@ -354,6 +245,8 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
     // up to its line end, is read and dropped, so that no tail of a long
     // comment is ever taken for a statement and line numbers stay those of
     // the user's editor. A line that only just fits keeps its number too.
+    // A form feed in the dropped part still asks for the new page.
+    fTailFormFeed = false;
     if (nLimit > 0 && nStored == nLimit && pLine[nStored - 1] != '\n') {
         while (SourceAvailable(pFile)) {
             char ch = source.ab[source.nPos];
@@ -363,6 +256,10 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
             source.nPos++;
             if (ch == '\n') {
                 break;
+            }
+            if (ch == CH_FORM_FEED) {
+                fTailFormFeed = true;
+                nMarks = static_cast<uint8_t>(nMarks | MARK_FORM_FEED);
             }
             if (ch == '\r' && SourceAvailable(pFile) && source.ab[source.nPos] == '\n') {
                 source.nPos++;
@@ -390,7 +287,7 @@ BOOLEAN NextSourceLine()
 
 BOOLEAN CheckFormFeed()
 {
-    BOOLEAN fFound = FALSE;
+    BOOLEAN fFound = fTailFormFeed ? TRUE : FALSE;
     char *pOut = szSourceText;
     for (const char *p = szSourceText; *p != '\0'; p++) {
         if (*p != CH_FORM_FEED) {

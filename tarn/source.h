@@ -22,17 +22,9 @@ constexpr uint8_t MARK_COLON     = 004;   // it may hold labels
 
 // ---- Code -------------------------------------------------------------
 
-BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax);
-// Absolute form of a name, "." and ".." folded by their text; false when
-// it cannot be formed or does not fit.
-BOOLEAN SameFile(const char *pName1, const char *pName2);
-// True when two names are one plain file as the file system sees it: the
-// same device and inode where one exists (links count; devices never
-// clash), the same resolved path where neither does.
-void OpenStandardFiles();
-// Opens /dev/null on any of descriptors 0 to 2 that is closed.
 void OpenSource(const char *pName);
-// Opens the source (a completed name) and forms its paths, or ends the run.
+// Opens the source (a completed name, a plain file) and forms its paths,
+// or ends the run.
 void SetPass(uint16_t nNewPass);
 // Starts counting pass nNewPass.
 void ResetSourcePass();
@@ -45,7 +37,8 @@ void ResetSourceReader();
 // Forgets buffered source text: after a rewind, or before another file.
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut);
 // One line, its first nMax-1 characters kept and the rest dropped (*pfCut
-// then true); CR LF is one line end, Ctrl-Z ends the file.
+// then true); CR LF is one line end, Ctrl-Z ends the file. A failed read
+// ends the run.
 // Sets nLineMarks for the characters stored.
 BOOLEAN NextSourceLine();
 // Reads the next line into szSourceText and counts it, 'X' when it was cut;

@@ -2,7 +2,6 @@
 // data words, checksum and trailer, written in 64-frame blocks.
 #include "tape.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "messages.h"
@@ -26,9 +25,8 @@ constexpr uint8_t FRAME_FIELD   = 0300;   // channels 8 and 7, field in bits 5-3
 constexpr uint8_t FRAME_ORIGIN  = 0100;   // channel 7: an address follows
 constexpr uint8_t FRAME_DATA    = 077;    // six data bits of a frame
 
-BOOLEAN OpenTape(const char *pName)
+BOOLEAN OpenTape(int fd)
 {
-    int fd = open(pName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0 || fd > INT16_MAX) {
         if (fd >= 0) {
             close(fd);
