@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // ---- Paths ---------------------------------------------------------------
 
@@ -183,10 +184,32 @@ bool HostDescriptorsClash(int fd1, int fd2)
 
 // ---- Names ---------------------------------------------------------------
 
+// True when a resolved path lies in /dev or /proc, where names stand for
+// devices and open descriptors, and no file of the user's belongs.
+static bool InDevicesOrProcesses(const char *pPath)
+{
+    for (const char *pTop : {"/dev", "/proc"}) {
+        size_t n = strlen(pTop);
+        if (strncmp(pPath, pTop, n) == 0 && pPath[n] == '/') {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool HostIsSpecialName(const char *pName)
 {
     struct stat st;
-    return stat(pName, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (stat(pName, &st) != 0 || S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return true;
+    }
+    // /dev/stdout or /proc/self/fd/1 on a plain file is still the console's
+    // descriptor: completed, the name would be a new file in /dev or none.
+    char szPath[HOST_PATH_SIZE];
+    return HostResolvePath(pName, szPath, sizeof szPath) && InDevicesOrProcesses(szPath);
 }
 
 // ---- Descriptors -----------------------------------------------------------

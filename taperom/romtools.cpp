@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host.h"
+
 constexpr unsigned HEX_DATA_TYPE = 0;   // record types 00 data, 01 end
 constexpr unsigned HEX_END_TYPE  = 1;
 constexpr unsigned HEX_MAX_RECORD_BYTES = 0xFF;   // the byte count is one byte
@@ -77,7 +79,9 @@ static unsigned HexChecksum(unsigned cbRecord, unsigned nAddress, unsigned nType
 
 void SetFileType(char *lpszName, const char *lpszType)
 {
-    if (*FileExtension(lpszName) == '\0') {
+    // A device or a fifo is named as it is; completed, the name would be
+    // some other file.
+    if (*FileExtension(lpszName) == '\0' && !HostIsSpecialName(lpszName)) {
         AppendType(lpszName, lpszType);
     }
 }
@@ -85,6 +89,9 @@ void SetFileType(char *lpszName, const char *lpszType)
 BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
+    if (*pExt == '\0' && HostIsSpecialName(lpszName)) {
+        return DumpHex(lpszName, hpMemory, lOffset, lSize);     // /dev/stdout, a fifo
+    }
     if (*pExt == '\0') {
         if (!AppendType(lpszName, ".hex")) {
             fprintf(stderr, "%s: file name too long\n", lpszName);
@@ -269,7 +276,7 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
     while (cbRead < cbMemory) {
         LONG cbRoom = cbMemory - cbRead;
         size_t cbChunk = static_cast<size_t>(cbRoom < BINARY_READ_SIZE ? cbRoom : BINARY_READ_SIZE);
-        ssize_t cb = read(hFile, hpbMemory + cbRead, cbChunk);
+        ptrdiff_t cb = HostRead(hFile, hpbMemory + cbRead, cbChunk);
         if (cb < 0) {
             fprintf(stderr, "%s: error reading file\n", lpszFile);
             close(hFile);
@@ -282,7 +289,7 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
     }
     if (cbRead >= cbMemory) {
         BYTE bMore;
-        ssize_t cb = read(hFile, &bMore, 1);
+        ptrdiff_t cb = HostRead(hFile, &bMore, 1);
         if (cb < 0) {
             fprintf(stderr, "%s: error reading file\n", lpszFile);
             close(hFile);

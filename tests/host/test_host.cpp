@@ -137,6 +137,12 @@ TEST(HostNames, OnlyDevicesAndFifosAreSpecial)
     EXPECT_TRUE(HostIsSpecialName("/dev/stdout"));
     EXPECT_TRUE(HostIsSpecialName("fifo"));
     EXPECT_TRUE(HostIsSpecialName("nul"));
+    // The console's descriptor on a plain file is still no file to complete.
+    int fd = open("plain", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    EXPECT_TRUE(HostIsSpecialName(proc.c_str()));
+    close(fd);
     EXPECT_FALSE(HostIsSpecialName("plain"));
     EXPECT_FALSE(HostIsSpecialName("folder"));
     EXPECT_FALSE(HostIsSpecialName("missing"));
