@@ -16,7 +16,8 @@
 // times in one process, so it returns them after each run.
 static void FreeRecords()
 {
-    for (_SYMBOL *&pSym : Symbols) {
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        _SYMBOL *&pSym = Symbols[i];
         if (pSym == nullptr) {
             continue;
         }
@@ -34,9 +35,7 @@ static void FreeRecords()
     pFirstTOC = pLastTOC = nullptr;
 }
 
-// A source short enough that it cannot fill the 1039-slot symbol table
-// (every name takes at least two characters), whose fatal exit is a
-// specified outcome, not a fault.
+// Sources are kept short, so that each run is quick.
 constexpr size_t MAX_SOURCE = 1500;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
@@ -65,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 
     char *argv[] = {const_cast<char *>("tarn"), const_cast<char *>("-l"), &listing[0],
                     const_cast<char *>("-b"), &tape[0], &source[0], nullptr};
-    // An assembly fails exactly when it counted errors.
+    // An assembly fails exactly when it counted errors, and every letter
+    // it counted is shown on a row.
     int nStatus = RunTarn(6, argv);
-    if (nStatus != (nErrorCount > 0 ? 1 : 0)) {
+    if (nStatus != (nErrorCount > 0 ? 1 : 0) || nLettersShown != nErrorCount) {
         abort();
     }
     FreeRecords();

@@ -17,6 +17,7 @@ uint16_t nListPages;
 uint16_t nLinesThisPage;
 BOOLEAN  fNewPage;
 uint8_t  abBitMap[BITMAP_BYTES];
+uint32_t nLettersShown;
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
 
@@ -97,6 +98,7 @@ void ResetListing()
 void ResetListingPass()
 {
     fNewPage = TRUE;
+    nLettersShown = 0;
 }
 
 void AskNewPage()
@@ -395,6 +397,7 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     }
     ListLine(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
+        nLettersShown += static_cast<uint32_t>(strlen(szErrorFlags));
         ListLine(stderr, pField, pAddress, pCode, fSource);
         if (szErrorSource[0] != '\0') {
             ListErrorLines();
@@ -590,7 +593,7 @@ void ListSymbols()
     snprintf(szProgramTitle, sizeof szProgramTitle, "%s", "Symbol Table");
     NewPage();
     AddTOC(szProgramTitle);
-    for (int nSlot = 0; nSlot < SYMBOL_SLOTS; nSlot++) {
+    for (uint32_t nSlot = 0; nSlot < nSymbolSlots; nSlot++) {
         const _SYMBOL *pSym = Symbols[nSlot];
         ROW row;
         row.n = 0;

@@ -22,6 +22,7 @@ extern uint16_t nListPages;        // pages started so far
 extern uint16_t nLinesThisPage;    // lines counted on the current page
 extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
 extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
+extern uint32_t nLettersShown;     // error letters shown on rows this pass
 extern _TOC    *pFirstTOC;         // table of contents, in order made
 extern _TOC    *pLastTOC;
 

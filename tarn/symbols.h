@@ -20,7 +20,10 @@ constexpr SYMBOL_TYPE SYMBOL_PIO       = 9;  // takes a number 1-3
 constexpr SYMBOL_TYPE SYMBOL_FIELD     = 10; // takes a field number 0-7
 constexpr SYMBOL_TYPE SYMBOL_PSEUDO    = 11; // pseudo-operation, pHandler set
 
-constexpr int SYMBOL_SLOTS = 1039;       // a prime; open addressing
+// The table starts with this many slots (a prime; open addressing) and
+// grows to the next prime above twice its size when three quarters are
+// filled, so a program's names never fill it.
+constexpr uint32_t SYMBOL_SLOTS = 1039;
 
 typedef void (*PSEUDO_HANDLER)(char *pText);  // gets the text after the name
 
@@ -51,13 +54,14 @@ struct _SYMBOL {
     PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
 };
 
-extern _SYMBOL *Symbols[SYMBOL_SLOTS];   // the table; null is an empty slot
+extern _SYMBOL **Symbols;                // the table; null is an empty slot
+extern uint32_t nSymbolSlots;            // its slots: SYMBOL_SLOTS, then more
 extern uint16_t nCPU;                    // 0, 6100 or 6120 (this pass)
 
 // ---- Code -------------------------------------------------------------
 
-uint16_t HashCode(const char *pName);
-// Home slot 0..1038 of a name.
+uint32_t HashCode(const char *pName);
+// Home slot of a name in the table as it is: 0..1038 until it grows.
 _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
 // Finds a name, entering it as undefined when fEnter; null if absent otherwise.
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
@@ -74,7 +78,8 @@ int CompareSymbols(const void *p1, const void *p2);
 void SortSymbols();
 // Sorts Symbols in place for the report; no lookup may follow.
 void InitializeSymbols(const PSEUDO_OP *pPseudoOps, size_t nCount);
-// Per-run reset: empties the table, enters the base set and the directives.
+// Per-run reset: an empty table of SYMBOL_SLOTS slots, then the base set
+// and the directives.
 void ResetSymbolsPass();
 // Per-pass reset: no CPU selected (the entered sets stay).
 void IntersilMnemonics();

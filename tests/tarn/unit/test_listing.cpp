@@ -352,7 +352,7 @@ _SYMBOL *MakeSymbol(const char *name, SYMBOL_TYPE type, int32_t value, std::vect
 
 void SetSymbols(const std::vector<_SYMBOL *> &syms)
 {
-    for (auto &slot : Symbols) slot = nullptr;
+    for (uint32_t i = 0; i < nSymbolSlots; i++) Symbols[i] = nullptr;
     for (size_t i = 0; i < syms.size(); i++) Symbols[i] = syms[i];
 }
 
