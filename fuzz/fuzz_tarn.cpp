@@ -38,12 +38,29 @@ static void FreeRecords()
 // Sources are kept short, so that each run is quick.
 constexpr size_t MAX_SOURCE = 1500;
 
+// The scratch folder of the source and its outputs, removed with them when
+// the fuzzer ends (its time is up: the exit handlers run).
+static std::string &ScratchDir()
+{
+    static std::string dir;
+    return dir;
+}
+
+static void RemoveScratchDir()
+{
+    const std::string &dir = ScratchDir();
+    for (const char *pName : {"/input.trn", "/input.lst", "/input.bin"}) {
+        unlink((dir + pName).c_str());
+    }
+    rmdir(dir.c_str());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 {
     if (cbData > MAX_SOURCE) {
         return 0;
     }
-    static std::string dir;
+    std::string &dir = ScratchDir();
     if (dir.empty()) {
         char szTemplate[] = "/tmp/fuzz_tarn_XXXXXX";
         const char *p = mkdtemp(szTemplate);
@@ -51,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
             abort();
         }
         dir = p;
+        atexit(RemoveScratchDir);
     }
     std::string source = dir + "/input.trn";
     std::string listing = dir + "/input.lst";

@@ -27,6 +27,9 @@ cp "$top"/fuzz/regressions/hex/* "$corpus/hex/" 2>/dev/null || true
 
 export ASAN_OPTIONS=detect_leaks=0
 status=0
+# Each fuzzer removes its scratch file or folder when its time is up.
+scratch() { ls -d /tmp/fuzz_tarn_* /tmp/fuzz_tape_* /tmp/fuzz_hex_* 2>/dev/null | LC_ALL=C sort; }
+scratch >"$build/scratch.before"
 pids=()
 for target in tarn tape hex; do
   max_len=4096
@@ -38,6 +41,10 @@ done
 for i in 0 1 2; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
+left=$(scratch | LC_ALL=C comm -13 "$build/scratch.before" -)
+if [[ -n $left ]]; then
+  echo "scratch files left behind:"; echo "$left"; status=1
+fi
 for target in tarn tape hex; do
   echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/$target.log" | tail -1)"
   grep -E 'ERROR|Test unit written' "$build/$target.log" && status=1
