@@ -262,9 +262,9 @@ ptrdiff_t HostRead(int fd, void *pBuffer, size_t cbMax)
 
 // ---- Messages --------------------------------------------------------------
 
-void HostPrintErrorLine(FILE *pOut, const char *pSource, unsigned long nLine, char chLetter, const char *pText)
+// The text of an editor's line and its line end, unreadable bytes escaped.
+static void PrintEscaped(FILE *pOut, const char *pText)
 {
-    fprintf(pOut, "%s:%lu: error %c: ", pSource, nLine, chLetter);
     for (const char *p = pText; *p != '\0'; p++) {
         unsigned char uch = static_cast<unsigned char>(*p);
         if (uch < 32 || uch > 127) {
@@ -274,4 +274,16 @@ void HostPrintErrorLine(FILE *pOut, const char *pSource, unsigned long nLine, ch
         }
     }
     putc('\n', pOut);
+}
+
+void HostPrintErrorLine(FILE *pOut, const char *pSource, unsigned long nLine, char chLetter, const char *pText)
+{
+    fprintf(pOut, "%s:%lu: error %c: ", pSource, nLine, chLetter);
+    PrintEscaped(pOut, pText);
+}
+
+void HostPrintWarningLine(FILE *pOut, const char *pSource, unsigned long nLine, const char *pText)
+{
+    fprintf(pOut, "%s:%lu: warning: ", pSource, nLine);
+    PrintEscaped(pOut, pText);
 }

@@ -88,3 +88,5 @@ void HostPrintErrorLine(FILE *pOut, const char *pSource, unsigned long nLine, ch
 // "SOURCE:LINE: error X: TEXT". Bytes of TEXT below 32 or above 127 are
 // written as a backslash and three octal digits ("\377"), so that the line
 // stays one line of readable text.
+void HostPrintWarningLine(FILE *pOut, const char *pSource, unsigned long nLine, const char *pText);
+// The same for a warning: "SOURCE:LINE: warning: TEXT", TEXT escaped alike.

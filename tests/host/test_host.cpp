@@ -269,9 +269,11 @@ TEST(HostMessages, ErrorLineEscapesUnreadableBytes)
     ASSERT_NE(f, nullptr);
     HostPrintErrorLine(f, "prog.trn", 12, 'U', "undefined symbol \"TDA\"");
     HostPrintErrorLine(f, "prog.trn", 70000, 'X', "\"A\tB\377\x7f\x01\\\"");
+    HostPrintWarningLine(f, "prog.trn", 3, "text \"\200\" after the statement");
     fclose(f);
     EXPECT_STREQ(pText,
                  "prog.trn:12: error U: undefined symbol \"TDA\"\n"
-                 "prog.trn:70000: error X: \"A\\011B\\377\x7f\\001\\\"\n");
+                 "prog.trn:70000: error X: \"A\\011B\\377\x7f\\001\\\"\n"
+                 "prog.trn:3: warning: text \"\\200\" after the statement\n");
     free(pText);
 }
