@@ -3,6 +3,16 @@
 // another output, output names that are devices, descriptors 0-2 held
 // open, reads that tell a failure from the end, and the error line an
 // editor reads. Free functions and plain structures; no state.
+//
+// Opening outputs safely, in this order (as tarn does):
+//   1. complete each output name unless HostIsSpecialName says it is a
+//      device or fifo, which is used as named;
+//   2. HostNamesClash of each output with each input and with each other
+//      output: a clash ends the run before anything is opened for writing;
+//   3. HostOpenOutput each output, and HostDescriptorsClash of its
+//      descriptor with the open inputs and the outputs opened before it;
+//   4. HostEmptyOutput each, and only then write.
+// Inputs are read with HostRead, which tells a failed read from the end.
 #pragma once
 
 #include <sys/types.h>
