@@ -82,6 +82,11 @@ void SetFileType(char *lpszName, const char *lpszType)
     }
 }
 
+BOOL IsFileType(const char *lpszName, const char *lpszType)
+{
+    return SameText(FileExtension(lpszName), lpszType) ? TRUE : FALSE;
+}
+
 BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
