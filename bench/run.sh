@@ -158,7 +158,7 @@ stats() {
 row() { # label NAME
     local b m c
     read -r b m c <<< "$(stats "$2")"
-    printf "  %-30s %8.4f s  %8.4f s  (%.4f s)\n" "$1" "$b" "$m" "$c"
+    printf "  %-34s %8.4f s  %8.4f s  (%.4f s)\n" "$1" "$b" "$m" "$c"
 }
 
 echo "Program: $LINES source lines, 768 labels, 8 fields x 4096 words"

@@ -499,10 +499,11 @@ int RunTaperom(int argc, const char *const argv[])
     }
 
     if (fWords) {
-        for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
-            if (n < nROMOffset || n >= nWindowEnd) {
-                WarnOutside(n);
-            }
+        for (uint32_t n = 0; n < nROMOffset; n++) {
+            WarnOutside(n);
+        }
+        for (uint32_t n = nWindowEnd; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+            WarnOutside(n);
         }
         BOOL fWritten = DumpWordImage(szImageFile, hpwPDP + nROMOffset, hpbLoaded + nROMOffset,
                                       nROMSize, nROMOffset, szInputFile);
@@ -510,13 +511,30 @@ int RunTaperom(int argc, const char *const argv[])
         return fWritten ? 0 : 1;
     }
 
-    for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
-        WORD w = hpwPDP[n];
-        if (n < nROMOffset || n >= nWindowEnd) {
+    if (fReverse || fKESTREL) {
+        // The traces of -p stand between the warnings, word by word.
+        for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+            WORD w = hpwPDP[n];
+            if (n < nROMOffset || n >= nWindowEnd) {
+                WarnOutside(n);
+            }
+            hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
+            hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
+        }
+    } else {
+        // Without either, ROM byte n is memory word n as it is: only the
+        // window's bytes are formed, and only the words outside it looked at.
+        for (uint32_t n = 0; n < nROMOffset; n++) {
             WarnOutside(n);
         }
-        hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
-        hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
+        for (uint32_t n = nROMOffset; n < nWindowEnd; n++) {
+            const WORD w = hpwPDP[n];
+            hpbHigh[n] = static_cast<BYTE>((w >> 6) & 077);
+            hpbLow[n] = static_cast<BYTE>(w & 077);
+        }
+        for (uint32_t n = nWindowEnd; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+            WarnOutside(n);
+        }
     }
 
     if (!DumpHexOrBinary(szHighFile, hpbHigh + nROMOffset, 0, nROMSize) ||
