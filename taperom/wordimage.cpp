@@ -115,8 +115,15 @@ static char *PutOctal(char *p, unsigned n)
 // name holding a line end cannot end the comment and add words.
 static void PutComment(const char *lpszLead, const char *lpszTape, LONG nFirstWord, LONG cwWindow)
 {
+    // The name without its directory, which says nothing about the words.
+    const char *lpszBase = lpszTape;
+    for (const char *p = lpszTape; *p; p++) {
+        if (*p == '/' || *p == '\\') {
+            lpszBase = p + 1;
+        }
+    }
     char szTape[FILE_NAME_SIZE];
-    snprintf(szTape, sizeof szTape, "%s", lpszTape);
+    snprintf(szTape, sizeof szTape, "%s", lpszBase);
     for (char *p = szTape; *p; p++) {
         if (*p < ' ' || *p > '~') {
             *p = '?';

@@ -13,4 +13,5 @@ BOOL DumpWordImage(const char *lpszName, const WORD *hpwWindow, const BYTE *hpbL
                    LONG cwWindow, LONG nFirstWord, const char *lpszTape);
 // Writes cwWindow words at file addresses from 0; hpbLoaded says which of
 // them the tape loaded (.mem holds only those); nFirstWord and the tape's
-// name go into the comment line. FALSE after a failure it has reported.
+// name without its directory go into the comment line. FALSE after a
+// failure it has reported.
