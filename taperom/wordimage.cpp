@@ -90,6 +90,21 @@ static void PutBytes(const char *pb, size_t cb)
     }
 }
 
+// Where the next line is formed, in the buffer itself: at least
+// LINE_SIZE bytes of room. LineEnd takes it up to pEnd.
+static char *LineStart()
+{
+    if (sizeof acOutput - cbOutput < LINE_SIZE) {
+        FlushOutput();
+    }
+    return acOutput + cbOutput;
+}
+
+static void LineEnd(const char *pEnd)
+{
+    cbOutput = static_cast<size_t>(pEnd - acOutput);
+}
+
 // nDigits digits of n in the radix 8 or 16, leading zeros included.
 static char *PutDigits(char *p, unsigned n, unsigned nRadix, int nDigits)
 {
@@ -150,8 +165,7 @@ static LONG PutMem(const WORD *hpwWindow, const BYTE *hpbLoaded, LONG cwWindow)
         if (!hpbLoaded[n]) {
             continue;
         }
-        char acLine[LINE_SIZE];
-        char *p = acLine;
+        char *p = LineStart();
         if (n != nNext) {
             *p++ = '@';
             p = PutDigits(p, static_cast<unsigned>(n), 16, 4);
@@ -159,7 +173,7 @@ static LONG PutMem(const WORD *hpwWindow, const BYTE *hpbLoaded, LONG cwWindow)
         }
         p = PutDigits(p, hpwWindow[n] & 07777u, 16, 3);
         *p++ = '\n';
-        PutBytes(acLine, static_cast<size_t>(p - acLine));
+        LineEnd(p);
         nNext = n + 1;
         cwWritten++;
     }
@@ -181,7 +195,7 @@ static void PutMif(const WORD *hpwWindow, LONG cwWindow)
         while (nLast + 1 < cwWindow && (hpwWindow[nLast + 1] & 07777u) == w) {
             nLast++;
         }
-        char *p = acLine;
+        char *p = LineStart();
         *p++ = '\t';
         if (nLast == n) {
             p = PutOctal(p, static_cast<unsigned>(n));
@@ -197,7 +211,7 @@ static void PutMif(const WORD *hpwWindow, LONG cwWindow)
         p = PutDigits(p + 6, w, 8, 4);
         *p++ = ';';
         *p++ = '\n';
-        PutBytes(acLine, static_cast<size_t>(p - acLine));
+        LineEnd(p);
         n = nLast + 1;
     }
     PutBytes("END;\n", 5);
@@ -210,11 +224,10 @@ static void PutCoe(const WORD *hpwWindow, LONG cwWindow)
     static const char szHead[] = "memory_initialization_radix=8;\nmemory_initialization_vector=\n";
     PutBytes(szHead, sizeof szHead - 1);
     for (LONG n = 0; n < cwWindow; n++) {
-        char acLine[8];
-        char *p = PutDigits(acLine, hpwWindow[n] & 07777u, 8, 4);
+        char *p = PutDigits(LineStart(), hpwWindow[n] & 07777u, 8, 4);
         *p++ = n + 1 < cwWindow ? ',' : ';';
         *p++ = '\n';
-        PutBytes(acLine, static_cast<size_t>(p - acLine));
+        LineEnd(p);
     }
 }
 
@@ -223,8 +236,10 @@ static void PutBin(const WORD *hpwWindow, LONG cwWindow)
 {
     for (LONG n = 0; n < cwWindow; n++) {
         const WORD w = hpwWindow[n] & 07777u;
-        const char ab[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
-        PutBytes(ab, 2);
+        char *p = LineStart();
+        *p++ = static_cast<char>(w & 0xFF);
+        *p++ = static_cast<char>(w >> 8);
+        LineEnd(p);
     }
 }
 
