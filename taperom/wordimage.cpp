@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console.h"
 #include "romtools.h"
 
 enum WORD_FORMAT {
@@ -286,6 +287,6 @@ BOOL DumpWordImage(const char *lpszName, const WORD *hpwWindow, const BYTE *hpbL
         fprintf(stderr, "%s: error writing file\n", lpszName);
         return FALSE;
     }
-    fprintf(stderr, "%s: %ld words written\n", lpszName, static_cast<long>(cwWritten));
+    Progress("%s: %ld words written\n", lpszName, static_cast<long>(cwWritten));
     return TRUE;
 }

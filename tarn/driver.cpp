@@ -21,7 +21,7 @@ static BOOLEAN fErrorLines;   // -e: explained error lines on the console
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -30,7 +30,11 @@ static const char *const aszHelp[] = {
     "  -b binaryfile  the tape image; default: the source's name with \".bin\"\n",
     "                 (parts missing from either name come from the source's)\n",
     "  -e             after each listing line with error letters, one line per\n",
-    "                 letter on standard error: SOURCE:LINE: error X: TEXT\n",
+    "                 letter on standard error: SOURCE:LINE: error X: TEXT, and\n",
+    "                 SOURCE:LINE: warning: TEXT where a PAL habit changes the\n",
+    "                 meaning of a line\n",
+    "  -q             quiet: only flagged lines, warnings, fatal messages and\n",
+    "                 the error count on the console\n",
     "  --help         show this text and exit\n",
     "  --version      show the version and exit\n",
     "\n",
@@ -68,6 +72,7 @@ BOOLEAN ParseOptions(int argc, char *argv[])
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
     fErrorLines = FALSE;
+    SetQuiet(FALSE);
 
     for (int i = 1; i < argc; i++) {
         const char *pArg = argv[i];
@@ -79,6 +84,8 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-q") == 0) {
+            SetQuiet(TRUE);
         } else if (strcmp(pArg, "--help") == 0) {
             PrintAndExit(aszHelp, sizeof aszHelp / sizeof aszHelp[0]);
         } else if (strcmp(pArg, "--version") == 0) {
@@ -201,7 +208,9 @@ void ResetRun()
 void Assemble()
 {
     ResetPass();
-    fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
+    if (!fQuiet) {
+        fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
+    }
 
     while (NextSourceLine()) {
         char *pText = szSourceText;
@@ -224,7 +233,10 @@ void Assemble()
         WORD nValue = 0;
         if (nPass == 2) {
             // The word is what the evaluation leaves, also after an error.
-            EvaluateExpression(&pText, &nValue);
+            const char *pStatement = pText;
+            if (EvaluateExpression(&pText, &nValue)) {
+                CheckStatementEnd(pStatement, pText);
+            }
         }
         // Pass 1 evaluates nothing, but moves the counter (and an empty
         // pool running over a page end) exactly as pass 2 does, so that
@@ -247,6 +259,8 @@ BOOLEAN CheckDefinition()
     BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
     if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
         FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
+    } else if (fValue && *pText == ';') {
+        CheckComment(pText);
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
@@ -313,7 +327,9 @@ int RunTarn(int argc, char *argv[])
         fprintf(stderr, "Usage: %s [-e] [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
         return 1;
     }
-    fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
+    if (!fQuiet) {
+        fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
+    }
 
     ResetRun();
     OpenFiles();

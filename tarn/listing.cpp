@@ -383,6 +383,13 @@ static void ListErrorLines()
     }
 }
 
+static void ListWarningLines()
+{
+    for (int i = 0; i < CountWarnings(); i++) {
+        fprintf(stderr, "%s:%u: warning: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine), WarningText(i));
+    }
+}
+
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
@@ -399,6 +406,10 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         if (szErrorSource[0] != '\0') {
             ListErrorLines();
         }
+    }
+    // Warnings only with -e: without it the console stays as it was.
+    if (szErrorSource[0] != '\0' && CountWarnings() > 0) {
+        ListWarningLines();
     }
     ClearErrorFlags();
 }
@@ -504,11 +515,14 @@ void ListBitMap()
 
 // ---- Summary and symbol table -----------------------------------------
 
-// One line of the summary, to the listing and then to the console.
-static void SummaryLine(const char *pText)
+// One line of the summary, to the listing and then to the console, unless
+// the run is quiet and the line reports nothing wrong.
+static void SummaryLine(const char *pText, bool fWrong)
 {
     fputs(pText, pListFile);
-    fputs(pText, stderr);
+    if (!fQuiet || fWrong) {
+        fputs(pText, stderr);
+    }
 }
 
 void ListSummary(WORD nBreakField, WORD nBreakPC)
@@ -521,13 +535,13 @@ void ListSummary(WORD nBreakField, WORD nBreakPC)
     char szLine[STRING_SIZE];
     unsigned nBreak = static_cast<uint16_t>(nBreakField * FIELD_SIZE + nBreakPC);
     snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
-    SummaryLine(szLine);
+    SummaryLine(szLine, false);
     if (nErrorCount > 0) {
         snprintf(szLine, sizeof szLine, "%s - %u errors detected\n", szProgramName, static_cast<unsigned>(nErrorCount));
     } else {
         snprintf(szLine, sizeof szLine, "%s - No errors detected\n", szProgramName);
     }
-    SummaryLine(szLine);
+    SummaryLine(szLine, nErrorCount > 0);
 }
 
 // Puts the name and value columns of a symbol's first line in the row; false

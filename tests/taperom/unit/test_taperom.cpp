@@ -376,7 +376,7 @@ TEST(TaperomBuild, EveryFieldIsSealed)
     }
 }
 
-TEST(TaperomBuild, SealedFieldsAreThoseWhoseBaseIsInTheWindow)
+TEST(TaperomBuild, SealedFieldsAreThoseTheWindowHoldsAWordOf)
 {
     Scratch s;
     struct Case { std::initializer_list<std::string> options; std::string fields; } cases[] = {
@@ -385,9 +385,11 @@ TEST(TaperomBuild, SealedFieldsAreThoseWhoseBaseIsInTheWindow)
         {{"-c7777", "-s10001"}, "01"},
         {{"-c7777", "-o10000", "-s10000"}, "1"},
         {{"-c7777", "-o10000", "-s10001"}, "12"},
-        {{"-c7777", "-o7777", "-s2"}, "1"},
+        {{"-c7777", "-o7777", "-s2"}, "01"},
         {{"-c7777", "-o70000", "-s10000"}, "7"},
-        {{"-c7777", "-o200", "-s7600"}, ""},
+        {{"-c7777", "-o200", "-s7600"}, "0"},
+        {{"-c7777", "-o7400", "-s400"}, "0"},
+        {{"-c7777", "-o17777", "-s1"}, "1"},
     };
     for (const Case &c : cases) {
         Outcome r = RunOn(s, TapeOf({{0200, 07402}}), c.options);
@@ -554,8 +556,10 @@ TEST(TaperomWords, TheWindowAndTheSealAsForThePair)
               "// tape t.bin: memory words 10000 to 10003 (octal) from address 0\n"
               "@0001\nDB7\n249\n000\n");
 
-    r = RunWords(s, t.frames, {"-o10000", "-s4", "-c1"}, "w.bin");
+    // -q leaves the warning alone.
+    r = RunWords(s, t.frames, {"-o10000", "-s4", "-c1", "-q"}, "w.bin");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "TAPEROM: address 00200 is used and outside the ROM image\n");
     EXPECT_EQ(r.low, (Bytes{0, 0, 0xB7, 0x0D, 0x49, 0x02, 0, 0}));
 }
 
