@@ -21,8 +21,10 @@ enum WORD_FORMAT {
 };
 
 constexpr size_t OUTPUT_BUFFER_SIZE = 65536;   // bytes formed before each write
-constexpr size_t LINE_SIZE = 512;              // one line; the comment names the tape
+constexpr size_t LINE_SIZE = 1024;             // one line; the comment names the tape
 constexpr mode_t IMAGE_MODE = 0666;            // read and write, as the umask allows
+static_assert(LINE_SIZE < OUTPUT_BUFFER_SIZE, "a line fits the buffer after a flush");
+static_assert(LINE_SIZE > 2 * FILE_NAME_SIZE, "the comment line holds the longest name");
 
 static const char acDigits[] = "0123456789ABCDEF";
 
@@ -149,8 +151,9 @@ static void PutComment(const char *lpszLead, const char *lpszTape, LONG nFirstWo
     int cb = snprintf(acLine, sizeof acLine, "%s tape %s: memory words %05o to %05o (octal) from address 0\n",
                       lpszLead, szTape, static_cast<unsigned>(nFirstWord),
                       static_cast<unsigned>(nFirstWord + cwWindow - 1));
-    if (cb > 0) {
-        PutBytes(acLine, static_cast<size_t>(cb) < sizeof acLine ? static_cast<size_t>(cb) : sizeof acLine - 1);
+    // The name is at most FILE_NAME_SIZE - 1 bytes, so the line fits whole.
+    if (cb > 0 && static_cast<size_t>(cb) < sizeof acLine) {
+        PutBytes(acLine, static_cast<size_t>(cb));
     }
 }
 
@@ -273,7 +276,7 @@ BOOL DumpWordImage(const char *lpszName, const WORD *hpwWindow, const BYTE *hpbL
         PutCoe(hpwWindow, cwWindow);
         break;
     case WORD_FORMAT_BIN:
-    case WORD_FORMAT_NONE:
+    case WORD_FORMAT_NONE:   // refused above
         PutBin(hpwWindow, cwWindow);
         break;
     }
