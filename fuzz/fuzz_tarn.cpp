@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "scratch_file.h"
 #include "driver.h"
 #include "listing.h"
 #include "messages.h"
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
     }
     std::string &dir = ScratchDir();
     if (dir.empty()) {
-        char szTemplate[] = "/tmp/fuzz_tarn_XXXXXX";
-        const char *p = mkdtemp(szTemplate);
+        std::string pattern = ScratchTemplate("fuzz_tarn_XXXXXX");
+        const char *p = mkdtemp(&pattern[0]);
         if (p == nullptr) {
             abort();
         }

@@ -27,9 +27,11 @@ cp "$top"/fuzz/regressions/hex/* "$corpus/hex/" 2>/dev/null || true
 
 export ASAN_OPTIONS=detect_leaks=0
 status=0
-# Each fuzzer removes its scratch file or folder when its time is up.
-scratch() { ls -d /tmp/fuzz_tarn_* /tmp/fuzz_tape_* /tmp/fuzz_hex_* 2>/dev/null | LC_ALL=C sort; }
-scratch >"$build/scratch.before"
+# Each fuzzer removes its scratch file or folder when its time is up; they
+# make them in a directory of this run's own, which must end empty.
+export TMPDIR=$build/scratch
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 pids=()
 for target in tarn tape hex; do
   max_len=4096
@@ -41,7 +43,7 @@ done
 for i in 0 1 2; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
-left=$(scratch | LC_ALL=C comm -13 "$build/scratch.before" -)
+left=$(ls -A "$TMPDIR")
 if [[ -n $left ]]; then
   echo "scratch files left behind:"; echo "$left"; status=1
 fi

@@ -8,6 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+// A scratch path of the given base name ("fuzz_tape_XXXXXX") in TMPDIR,
+// or in /tmp.
+inline std::string ScratchTemplate(const char *pBase)
+{
+    const char *pDir = getenv("TMPDIR");
+    return std::string((pDir != nullptr && pDir[0] != '\0') ? pDir : "/tmp") + "/" + pBase;
+}
+
 inline std::string &ScratchName()
 {
     static std::string name;
@@ -21,13 +29,13 @@ inline void RemoveScratch()
 }
 
 // Writes the input to a file named after the template (its last
-// cSuffix characters kept, e.g. ".hex"), made once per process and
-// removed when the process ends.
+// cSuffix characters kept, e.g. ".hex") in the scratch directory, made
+// once per process and removed when the process ends.
 inline const std::string &WriteScratch(const char *pTemplate, int cSuffix, const uint8_t *pData, size_t cbData)
 {
     std::string &name = ScratchName();
     if (name.empty()) {
-        std::string pattern = pTemplate;
+        std::string pattern = ScratchTemplate(pTemplate);
         int fd = mkstemps(&pattern[0], cSuffix);
         if (fd < 0) {
             abort();

@@ -11,6 +11,8 @@
 void SetFileType(char *lpszName, const char *lpszType);
 // Appends lpszType (".bin") when the name has no extension and is no
 // device or fifo (which is used as it stands).
+BOOL IsFileType(const char *lpszName, const char *lpszType);
+// Whether the name's extension is lpszType (".hex"), in any letter case.
 BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize);
 // Writes Intel HEX (".hex" or no extension, then made ".hex"; a device or
 // fifo without one keeps its name) or raw binary.

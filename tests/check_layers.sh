@@ -43,6 +43,6 @@ check() {
 
 check host host
 check tarn tarn messages source symbols+tape listing location expressions pseudo_ops driver main
-check taperom romtypes console pdpfile+romtools taperom main
+check taperom romtypes console pdpfile+romtools wordimage taperom main
 
 exit $failed
