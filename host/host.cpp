@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 // ---- Paths ---------------------------------------------------------------
 
@@ -184,14 +183,44 @@ bool HostDescriptorsClash(int fd1, int fd2)
 
 // ---- Names ---------------------------------------------------------------
 
-// True when a resolved path lies in /dev or /proc, where names stand for
-// devices and open descriptors, and no file of the user's belongs.
-static bool InDevicesOrProcesses(const char *pPath)
+// True when a resolved path lies in /proc, where names stand for open
+// descriptors and no file of the user's belongs.
+static bool InProcesses(const char *pPath)
 {
-    for (const char *pTop : {"/dev", "/proc"}) {
-        size_t n = strlen(pTop);
-        if (strncmp(pPath, pTop, n) == 0 && pPath[n] == '/') {
+    return strncmp(pPath, "/proc/", 6) == 0;
+}
+
+// True when the name, or a link of the chain it starts, lies in /proc:
+// /proc/self/fd/1, /dev/fd/1, /dev/stdout (a link to /proc/self/fd/1).
+static bool LeadsThroughProcesses(const char *pName)
+{
+    char szName[HOST_PATH_SIZE];
+    snprintf(szName, sizeof szName, "%s", pName);
+    for (int nDepth = 0; nDepth <= HOST_MAX_LINK_DEPTH; nDepth++) {
+        char szPath[HOST_PATH_SIZE];
+        if (!HostResolvePath(szName, szPath, sizeof szPath)) {
+            return false;
+        }
+        if (InProcesses(szPath)) {
             return true;
+        }
+        struct stat st;
+        char szTarget[HOST_PATH_SIZE];
+        ssize_t cbTarget = -1;
+        if (lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
+            cbTarget = readlink(szPath, szTarget, sizeof szTarget - 1);
+        }
+        if (cbTarget < 0) {
+            return false;
+        }
+        szTarget[cbTarget] = '\0';
+        const char *pSlash = strrchr(szPath, '/');
+        int cbDirectory = (pSlash != nullptr) ? static_cast<int>(pSlash - szPath) : 0;
+        int cbName = (szTarget[0] == '/' || pSlash == nullptr)
+                         ? snprintf(szName, sizeof szName, "%s", szTarget)
+                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDirectory, szPath, szTarget);
+        if (cbName < 0 || static_cast<size_t>(cbName) >= sizeof szName) {
+            return false;
         }
     }
     return false;
@@ -203,13 +232,9 @@ bool HostIsSpecialName(const char *pName)
     if (stat(pName, &st) != 0 || S_ISDIR(st.st_mode)) {
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        return true;
-    }
     // /dev/stdout or /proc/self/fd/1 on a plain file is still the console's
     // descriptor: completed, the name would be a new file in /dev or none.
-    char szPath[HOST_PATH_SIZE];
-    return HostResolvePath(pName, szPath, sizeof szPath) && InDevicesOrProcesses(szPath);
+    return !S_ISREG(st.st_mode) || LeadsThroughProcesses(pName);
 }
 
 // ---- Descriptors -----------------------------------------------------------

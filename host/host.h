@@ -60,9 +60,9 @@ bool HostDescriptorsClash(int fd1, int fd2);
 
 bool HostIsSpecialName(const char *pName);
 // True when the name is there and is neither a plain file nor a directory
-// (a device, a fifo, a socket), or lies in /dev or /proc (/dev/stdout,
-// /proc/self/fd/N, whatever file they stand for): such a name is used as
-// it stands, never completed with an extension.
+// (a device, a fifo, a socket), or leads through /proc (/proc/self/fd/N,
+// /dev/fd/N, /dev/stdout, whatever file they stand for): such a name is
+// used as it stands, never completed with an extension.
 bool HostFoldPath(const char *pName, char *pFull, size_t nMax);
 // The absolute form of a name against the current directory, "." and ".."
 // folded by their text (links not followed); false when it does not fit.

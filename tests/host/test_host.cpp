@@ -142,7 +142,13 @@ TEST(HostNames, OnlyDevicesAndFifosAreSpecial)
     ASSERT_GE(fd, 0);
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     EXPECT_TRUE(HostIsSpecialName(proc.c_str()));
+    std::string devFd = "/dev/fd/" + std::to_string(fd);
+    EXPECT_TRUE(HostIsSpecialName(devFd.c_str()));
+    ASSERT_EQ(symlink(proc.c_str(), "console"), 0);
+    EXPECT_TRUE(HostIsSpecialName("console"));      // a link to a descriptor
     close(fd);
+    ASSERT_EQ(symlink("plain", "mine"), 0);
+    EXPECT_FALSE(HostIsSpecialName("mine"));        // a link to a file of one's own
     EXPECT_FALSE(HostIsSpecialName("plain"));
     EXPECT_FALSE(HostIsSpecialName("folder"));
     EXPECT_FALSE(HostIsSpecialName("missing"));
