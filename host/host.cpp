@@ -106,6 +106,29 @@ static void FromStat(const struct stat *pStat, HOST_FILE *pFile)
     pFile->szPath[0] = '\0';
 }
 
+// When pPath (resolved) is a symbolic link: the name it points to, a
+// relative target taken in the link's directory, into pName; false when it
+// is no link or the name does not fit.
+static bool NextLink(const char *pPath, char *pName, size_t nName)
+{
+    struct stat st;
+    char szTarget[HOST_PATH_SIZE];
+    if (lstat(pPath, &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    ssize_t cbTarget = readlink(pPath, szTarget, sizeof szTarget - 1);
+    if (cbTarget < 0) {
+        return false;
+    }
+    szTarget[cbTarget] = '\0';
+    const char *pSlash = strrchr(pPath, '/');
+    int cbDirectory = (pSlash != nullptr) ? static_cast<int>(pSlash - pPath) : 0;
+    int cbName = (szTarget[0] == '/' || pSlash == nullptr)
+                     ? snprintf(pName, nName, "%s", szTarget)
+                     : snprintf(pName, nName, "%.*s/%s", cbDirectory, pPath, szTarget);
+    return cbName >= 0 && static_cast<size_t>(cbName) < nName;
+}
+
 void HostIdentifyName(const char *pName, HOST_FILE *pFile)
 {
     struct stat st;
@@ -126,22 +149,7 @@ void HostIdentifyName(const char *pName, HOST_FILE *pFile)
             snprintf(pFile->szPath, sizeof pFile->szPath, "%s", szName);
             return;
         }
-        char szTarget[HOST_PATH_SIZE];
-        ssize_t cbTarget = -1;
-        if (nDepth < HOST_MAX_LINK_DEPTH && lstat(pFile->szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
-            cbTarget = readlink(pFile->szPath, szTarget, sizeof szTarget - 1);
-        }
-        if (cbTarget < 0) {
-            return;
-        }
-        szTarget[cbTarget] = '\0';
-        // A relative target lies in the link's directory.
-        const char *pSlash = strrchr(pFile->szPath, '/');
-        int cbDirectory = (pSlash != nullptr) ? static_cast<int>(pSlash - pFile->szPath) : 0;
-        int cbName = (szTarget[0] == '/' || pSlash == nullptr)
-                         ? snprintf(szName, sizeof szName, "%s", szTarget)
-                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDirectory, pFile->szPath, szTarget);
-        if (cbName < 0 || static_cast<size_t>(cbName) >= sizeof szName) {
+        if (nDepth >= HOST_MAX_LINK_DEPTH || !NextLink(pFile->szPath, szName, sizeof szName)) {
             return;
         }
     }
@@ -204,22 +212,7 @@ static bool LeadsThroughProcesses(const char *pName)
         if (InProcesses(szPath)) {
             return true;
         }
-        struct stat st;
-        char szTarget[HOST_PATH_SIZE];
-        ssize_t cbTarget = -1;
-        if (lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
-            cbTarget = readlink(szPath, szTarget, sizeof szTarget - 1);
-        }
-        if (cbTarget < 0) {
-            return false;
-        }
-        szTarget[cbTarget] = '\0';
-        const char *pSlash = strrchr(szPath, '/');
-        int cbDirectory = (pSlash != nullptr) ? static_cast<int>(pSlash - szPath) : 0;
-        int cbName = (szTarget[0] == '/' || pSlash == nullptr)
-                         ? snprintf(szName, sizeof szName, "%s", szTarget)
-                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDirectory, szPath, szTarget);
-        if (cbName < 0 || static_cast<size_t>(cbName) >= sizeof szName) {
+        if (!NextLink(szPath, szName, sizeof szName)) {
             return false;
         }
     }
