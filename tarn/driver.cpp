@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "expressions.h"
+#include "inputs.h"
 #include "listing.h"
 #include "location.h"
 #include "messages.h"
@@ -19,9 +20,21 @@ STRING szListFile;
 STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
 
+// -D NAME[=value]: names defined before the first line of each pass.
+constexpr int MAX_DEFINITIONS = 64;
+struct DEFINITION {
+    IDENTIFIER szName;
+    WORD       nValue;
+};
+static DEFINITION aDefinitions[MAX_DEFINITIONS];
+static int nDefinitions;
+
+static const char szUsage[] =
+    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -31,6 +44,11 @@ static const char *const aszHelp[] = {
     "                 (parts missing from either name come from the source's)\n",
     "  -e             after each listing line with error letters, one line per\n",
     "                 letter on standard error: SOURCE:LINE: error X: TEXT\n",
+    "  -D name[=value]\n",
+    "                 defines name as if \"name = value\" stood before the first\n",
+    "                 line (value a number, 1 when left out); may be repeated\n",
+    "  -I dir         looks for included files in dir after the including file's\n",
+    "                 own directory; may be repeated, searched in order\n",
     "  --help         show this text and exit\n",
     "  --version      show the version and exit\n",
     "\n",
@@ -62,12 +80,85 @@ static void CopyName(char *pBuffer, const char *pArg, const char *pAction)
     snprintf(pBuffer, STRING_SIZE, "%s", pArg);
 }
 
+// A -D argument, NAME or NAME=value, as a definition line would take
+// them; false, after a line that says what is wrong, otherwise.
+static BOOLEAN AddDefinition(const char *pArg)
+{
+    STRING szArg;
+    snprintf(szArg, sizeof szArg, "%s", pArg);
+    char *pEquals = strchr(szArg, '=');
+    if (pEquals != nullptr) {
+        *pEquals = '\0';
+    }
+    char *p = szArg;
+    DEFINITION definition;
+    if (!IsNameStart(*p) || !ScanName(&p, definition.szName, IDENTIFIER_SIZE) || *p != '\0') {
+        fprintf(stderr, "%s - -D %s: \"%s\" is not a name\n", szProgramName, pArg, szArg);
+        return FALSE;
+    }
+    definition.nValue = 1;
+    if (pEquals != nullptr) {
+        p = pEquals + 1;
+        bool fNegative = (*p == '-');
+        if (fNegative) {
+            p++;
+        }
+        if (!IsDigit(*p) || !ScanNumber(&p, &definition.nValue) || *p != '\0') {
+            fprintf(stderr, "%s - -D %s: \"%s\" is not a number\n", szProgramName, pArg, pEquals + 1);
+            return FALSE;
+        }
+        if (fNegative) {
+            definition.nValue = static_cast<WORD>((FIELD_SIZE - static_cast<unsigned>(definition.nValue)) & WORD_MASK);
+        }
+    }
+    for (int i = 0; i < nDefinitions; i++) {
+        if (strcmp(aDefinitions[i].szName, definition.szName) == 0) {
+            fprintf(stderr, "%s - -D %s: %s is defined twice\n", szProgramName, pArg, definition.szName);
+            return FALSE;
+        }
+    }
+    if (nDefinitions >= MAX_DEFINITIONS) {
+        fprintf(stderr, "%s - -D %s: more than %d names defined\n", szProgramName, pArg, MAX_DEFINITIONS);
+        return FALSE;
+    }
+    aDefinitions[nDefinitions++] = definition;
+    return TRUE;
+}
+
+// After the symbol table is set up: no -D name may be a predefined one.
+static BOOLEAN CheckDefinitions()
+{
+    for (int i = 0; i < nDefinitions; i++) {
+        const _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, FALSE);
+        if (pSym != nullptr && pSym->Type != SYMBOL_UNDEFINED) {
+            fprintf(stderr, "%s - -D %s: %s is a predefined name\n", szProgramName, aDefinitions[i].szName,
+                    aDefinitions[i].szName);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// The -D names, as definitions before the first line: line 0 in the
+// cross-references.
+static void DefineCommandLineNames()
+{
+    for (int i = 0; i < nDefinitions; i++) {
+        _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, TRUE);
+        AddReference(pSym, TRUE);
+        DefineSymbol(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+        CheckSameValue(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+    }
+}
+
 BOOLEAN ParseOptions(int argc, char *argv[])
 {
     szBinaryFile[0] = '\0';
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
     fErrorLines = FALSE;
+    nDefinitions = 0;
+    ClearIncludeDirectories();
 
     for (int i = 1; i < argc; i++) {
         const char *pArg = argv[i];
@@ -79,6 +170,20 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-D") == 0) {
+            if (i + 1 >= argc || !AddDefinition(argv[++i])) {
+                return FALSE;
+            }
+        } else if (strcmp(pArg, "-I") == 0) {
+            if (i + 1 >= argc) {
+                return FALSE;
+            }
+            STRING szDirectory;
+            CopyName(szDirectory, argv[++i], "read");
+            if (!AddIncludeDirectory(szDirectory)) {
+                fprintf(stderr, "%s - -I %s: more than %d directories\n", szProgramName, szDirectory, MAX_INCLUDE_DIRS);
+                return FALSE;
+            }
         } else if (strcmp(pArg, "--help") == 0) {
             PrintAndExit(aszHelp, sizeof aszHelp / sizeof aszHelp[0]);
         } else if (strcmp(pArg, "--version") == 0) {
@@ -169,6 +274,7 @@ void OpenFiles()
     if (SameFile(szBinaryFile, szListFile)) {
         FatalError("%s - binary file %s is the listing file\n", szProgramName, szBinaryFile);
     }
+    GuardOutputs(szListFile, szBinaryFile);
     if (!OpenListing(szListFile)) {
         FatalError("%s - unable to write %s\n", szProgramName, szListFile);
     }
@@ -188,11 +294,13 @@ void ResetPass()
     ResetListingPass();
     ResetTapePass();
     ResetStack();
+    ResetInputsPass();
 }
 
 void ResetRun()
 {
     InitializeSymbols(aPseudoOps, nPseudoOps);
+    ResetInputs();
     ResetListing();
     ResetTape();
     SetPass(0);
@@ -202,13 +310,24 @@ void Assemble()
 {
     ResetPass();
     fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
+    DefineCommandLineNames();
 
-    while (NextSourceLine()) {
+    for (;;) {
+        if (!NextSourceLine()) {
+            // An included file's end reads on in the file that included it.
+            if (EndOfSourceFile()) {
+                continue;
+            }
+            break;
+        }
         char *pText = szSourceText;
         // Most lines hold no form feed, no "=" and no ":"; the reader has
         // noted which of them this one holds, and only those are looked for.
         if ((nLineMarks & MARK_FORM_FEED) != 0 && CheckFormFeed()) {
             AskNewPage();
+        }
+        if (CheckSourceDirective()) {
+            continue;
         }
         if ((nLineMarks & MARK_EQUALS) != 0 && CheckDefinition()) {
             continue;
@@ -292,6 +411,12 @@ BOOLEAN CheckPseudoOp(char **pText)
     }
     char szKey[PSEUDO_KEY_SIZE];
     snprintf(szKey, sizeof szKey, ".%s", szName);
+    // The directives that choose lines are taken only at a line's start.
+    if (IsSourceDirective(szKey)) {
+        FlagText(ET_LABEL_BEFORE, szKey);
+        List(nullptr, nullptr, nullptr, TRUE);
+        return TRUE;
+    }
     _SYMBOL *pSym = LookupSymbol(szKey, TRUE);
     if (pSym->Type == SYMBOL_PSEUDO && pSym->pHandler != nullptr) {
         AddReference(pSym, FALSE);
@@ -310,12 +435,16 @@ int RunTarn(int argc, char *argv[])
 {
     OpenStandardFiles();
     if (!ParseOptions(argc, argv)) {
-        fprintf(stderr, "Usage: %s [-e] [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
+        fprintf(stderr, szUsage, szProgramName);
+        return 1;
+    }
+    ResetRun();
+    if (!CheckDefinitions()) {
+        fprintf(stderr, szUsage, szProgramName);
         return 1;
     }
     fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
 
-    ResetRun();
     OpenFiles();
     if (fErrorLines) {
         EnableErrorLines(szSourceName);
@@ -323,9 +452,18 @@ int RunTarn(int argc, char *argv[])
 
     SetPass(1);
     Assemble();
+    PASS_TRACE firstPass = passTrace;
     RewindSource();
+    // Pass 1 has met every included file, none of them an output: the
+    // outputs may be emptied now.
+    EmptyListing();
+    EmptyTape();
     SetPass(2);
     Assemble();
+    if (passTrace.nLines != firstPass.nLines || passTrace.nSkipped != firstPass.nSkipped ||
+        passTrace.nDigest != firstPass.nDigest) {
+        FatalError("%s - the source files changed between the passes\n", szProgramName);
+    }
     CheckListing();
 
     PunchChecksum();

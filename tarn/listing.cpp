@@ -6,6 +6,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "messages.h"
 #include "source.h"
 #include "symbols.h"
@@ -42,8 +46,13 @@ static const char *const aszMonths[12] = {
 
 BOOLEAN OpenListing(const char *pName)
 {
-    pListFile = fopen(pName, "w");
+    // Emptied by EmptyListing once pass 1 has read every input.
+    int fd = open(pName, O_WRONLY | O_CREAT, 0666);
+    pListFile = (fd >= 0) ? fdopen(fd, "w") : nullptr;
     if (pListFile == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return FALSE;
     }
     // The listing is several times the size of the source: a large buffer
@@ -65,6 +74,17 @@ static void CheckListFile(bool fClose)
         pListFile = nullptr;
     }
     if (fFailed) {
+        FatalError("Error writing listing file. Assembly aborted.\n");
+    }
+}
+
+void EmptyListing()
+{
+    // Opened without emptying: until pass 1 has met every included file,
+    // the listing might still be one of them.
+    struct stat st;
+    int fd = fileno(pListFile);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fd, 0) != 0) {
         FatalError("Error writing listing file. Assembly aborted.\n");
     }
 }
@@ -284,6 +304,20 @@ static void RowRight(ROW *pRow, const char *p, size_t nWidth)
     RowChars(pRow, p, nLength);
 }
 
+// A line as the listing and the cross-references name it, right-aligned in
+// nWidth columns: its number alone in the main file, "F:LINE" in included
+// file F.
+static void RowLineNumber(ROW *pRow, uint16_t nFile, uint32_t nLine, size_t nWidth)
+{
+    if (nFile == 0) {
+        RowNumber<10>(pRow, nLine, nWidth, ' ');
+        return;
+    }
+    char szName[24];
+    snprintf(szName, sizeof szName, "%u:%u", static_cast<unsigned>(nFile), static_cast<unsigned>(nLine));
+    RowRight(pRow, szName, nWidth);
+}
+
 static void WriteRow(FILE *hFile, ROW *pRow)
 {
     fwrite_unlocked(pRow->ach, 1, pRow->n, hFile);
@@ -334,7 +368,7 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     ROW row;
     row.n = 0;
     if (fSource) {
-        RowNumber<10>(&row, nSourceLine, 4, ' ');
+        RowLineNumber(&row, nSourceFileNumber, nSourceLine, 4);
     } else {
         RowSpaces(&row, 4);
     }
@@ -377,10 +411,33 @@ void EnableErrorLines(const char *pSourceName)
 
 static void ListErrorLines()
 {
+    // A line of an included file is named by that file as it was found.
+    const char *pSource = (nIncludeDepth > 0) ? CurrentFileName() : szErrorSource;
     for (int i = 0; i < CountRaised(); i++) {
-        fprintf(stderr, "%s:%u: error %c: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine),
+        fprintf(stderr, "%s:%u: error %c: %s\n", pSource, static_cast<unsigned>(nSourceLine),
                 RaisedLetter(i), RaisedText(i));
     }
+}
+
+// Counts the row about to be listed, starting a page when one is due.
+static void CountListRow()
+{
+    nLinesThisPage++;
+    if (nLinesThisPage > PAGE_LINES || fNewPage) {
+        NewPage();
+    }
+}
+
+// After a row: a flagged one goes to the console too, with its -e lines.
+static void EchoFlaggedRow(ROW *pRow)
+{
+    if (szErrorFlags[0] != '\0') {
+        fwrite(pRow->ach, 1, pRow->n, stderr);
+        if (szErrorSource[0] != '\0') {
+            ListErrorLines();
+        }
+    }
+    ClearErrorFlags();
 }
 
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
@@ -389,10 +446,7 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     if (nPass != 2) {
         return;
     }
-    nLinesThisPage++;
-    if (nLinesThisPage > PAGE_LINES || fNewPage) {
-        NewPage();
-    }
+    CountListRow();
     ListLine(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
         ListLine(stderr, pField, pAddress, pCode, fSource);
@@ -401,6 +455,32 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         }
     }
     ClearErrorFlags();
+}
+
+void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource)
+{
+    if (nPass != 2) {
+        return;
+    }
+    CountListRow();
+    ROW row;
+    row.n = 0;
+    if (fSource) {
+        RowLineNumber(&row, nSourceFileNumber, nSourceLine, 4);
+    } else {
+        RowSpaces(&row, 4);
+    }
+    RowPadded(&row, szErrorFlags, 4);
+    RowPadded(&row, pMark, 13);
+    RowChar(&row, '\t');
+    const char *pShown = fSource ? szSourceText : pText;
+    size_t nLength = strnlen(pShown, STRING_SIZE);
+    RowChars(&row, pShown, nLength);
+    if (nLength == 0 || pShown[nLength - 1] != '\n') {
+        RowChar(&row, '\n');
+    }
+    fwrite(row.ach, 1, row.n, pListFile);
+    EchoFlaggedRow(&row);
 }
 
 // Counts one more line of a report, starting a new page past the limit.
@@ -608,7 +688,7 @@ void ListSymbols()
                 CountReportLine();
                 RowSpaces(&row, SYMBOL_INDENT);
             }
-            RowNumber<10>(&row, pRef->nLine, 6, ' ');
+            RowLineNumber(&row, pRef->nFile, pRef->nLine, 6);
             RowChar(&row, pRef->fDefinition ? '*' : ' ');
         }
         RowChar(&row, '\n');

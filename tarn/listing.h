@@ -29,6 +29,8 @@ extern _TOC    *pLastTOC;
 
 BOOLEAN OpenListing(const char *pName);
 // Opens the listing for writing; false when it cannot be.
+void EmptyListing();
+// Empties the listing before pass 2 writes it (opened without emptying).
 void CheckListing();
 // Ends the run when a write to the listing has failed.
 void CloseListing();
@@ -43,6 +45,9 @@ void EnableErrorLines(const char *pSourceName);
 // Each flagged row is followed on the console by a line per error letter.
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Pass 2: writes one listing line (echoed to the console when flagged).
+void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource);
+// Pass 2: a row with pMark where field, address and word stand, then the
+// current source line (fSource) or pText; echoed to the console when flagged.
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Formats one listing line to a stream.
 void NewPage();

@@ -194,7 +194,8 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
         return;
     }
     // One entry per line; the first mention on the line decides its mark.
-    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine) {
+    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine &&
+        pSym->pLastRef->nFile == nSourceFileNumber) {
         return;
     }
     size_t nRefs = (pSym->pLastRef == nullptr) ? 0 : static_cast<size_t>(pSym->pLastRef - pSym->pFirstRef) + 1;
@@ -204,6 +205,7 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
     _CREF *pRef = pSym->pFirstRef + nRefs;
     pRef->nLine = nSourceLine;
     pRef->fDefinition = fDefinition ? TRUE : FALSE;
+    pRef->nFile = nSourceFileNumber;
     pSym->pLastRef = pRef;
 }
 

@@ -39,6 +39,7 @@ constexpr uint32_t FIRST_REF_SPACE = 4;  // references a symbol's block holds at
 struct _CREF {
     uint32_t nLine;          // source line of the reference
     int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
+    uint16_t nFile;          // the file of the line: 0 the main file, else an included one
 };
 
 struct _SYMBOL {

@@ -3,6 +3,7 @@
 #include "tape.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "messages.h"
@@ -28,7 +29,8 @@ constexpr uint8_t FRAME_DATA    = 077;    // six data bits of a frame
 
 BOOLEAN OpenTape(const char *pName)
 {
-    int fd = open(pName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // Emptied by EmptyTape once pass 1 has read every input.
+    int fd = open(pName, O_WRONLY | O_CREAT, 0666);
     if (fd < 0 || fd > INT16_MAX) {
         if (fd >= 0) {
             close(fd);
@@ -39,6 +41,15 @@ BOOLEAN OpenTape(const char *pName)
     cbBinaryData = 0;
     PunchLeader();
     return TRUE;
+}
+
+void EmptyTape()
+{
+    // Until pass 1 has met every included file, the tape might be one.
+    struct stat st;
+    if (fstat(fdBinaryFile, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ftruncate(fdBinaryFile, 0) != 0) {
+        FatalError("Error writing binary file. Assembly aborted.\n");
+    }
 }
 
 void CloseTape()

@@ -19,6 +19,8 @@ extern uint16_t nBinaryChecksum;           // running sum of counted frames
 
 BOOLEAN OpenTape(const char *pName);
 // Opens the image for writing and buffers the leader; false when it cannot.
+void EmptyTape();
+// Empties the tape image before pass 2 writes it (opened without emptying).
 void CloseTape();
 // Closes the image (its last block written by PunchChecksum).
 void ResetTape();

@@ -36,7 +36,7 @@ check() {
   done
 }
 
-check tarn tarn messages source symbols+tape listing location expressions pseudo_ops driver main
+check tarn tarn messages source symbols+tape listing location expressions pseudo_ops inputs driver main
 check taperom romtypes pdpfile+romtools taperom main
 
 exit $failed
