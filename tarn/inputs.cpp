@@ -170,15 +170,13 @@ static void DirectiveIFDEF(char *pText, const char *pDirective, bool fNot)
         fKnown = true;
         // A name never met is not entered: it is no undefined symbol.
         _SYMBOL *pSym = LookupSymbol(szName, FALSE);
-        fDefined = pSym != nullptr && pSym->Type != SYMBOL_UNDEFINED;
+        // Defined above this line, in this pass: the same in both passes,
+        // and a guard (.IFNDEF X, then X = 1) sees its own name undefined.
+        fDefined = IsDefinedAbove(pSym) != FALSE;
         AddReference(pSym, FALSE);
     }
     uint8_t nNow = fKnown ? ((fDefined != fNot) ? CHOICE_TRUE : 0) : CHOICE_UNKNOWN;
-    uint8_t nChoice = TakeChoice(nNow);
-    if (nPass == 2 && fKnown && nChoice != nNow) {
-        FlagText(ET_IFDEF_FORWARD, szName, pDirective);
-    }
-    OpenCondition(pDirective, nChoice);
+    OpenCondition(pDirective, TakeChoice(nNow));
     List(nullptr, nullptr, nullptr, TRUE);
 }
 

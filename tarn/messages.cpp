@@ -43,7 +43,6 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_LABEL_MOVED, 'D', "label \"{s1}\" is at {o1} in pass 2 but was at {o2} in pass 1: define the names used above it before their use"},
     {ET_VALUE_CHANGED, 'D', "\"{s1}\" is {w1} in pass 2 but was {w2} in pass 1: define the names it depends on above it"},
     {ET_IF_FORWARD, 'D', "the value of .IF is not known where it stands (a name in it is defined further down): the lines after it are not assembled"},
-    {ET_IFDEF_FORWARD, 'D', "\"{s1}\" is defined further down: {s2} sees only the names defined above it"},
     {ET_OTHER_FIELD, 'F', "label \"{s1}\" is in field {d1}, the current field is {d2}"},
     {ET_MULTIPLE, 'M', "symbol \"{s1}\" is defined more than once"},
     {ET_OCTAL_DIGIT, 'N', "\"{s1}\" is marked octal by its B but has an 8 or a 9"},

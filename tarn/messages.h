@@ -27,7 +27,6 @@ enum ERROR_TEXT : uint8_t {
     ET_LABEL_MOVED,         // D: s1 label, n1 pass-2 location, n2 pass-1 location
     ET_VALUE_CHANGED,       // D: s1 name, n1 pass-2 value, n2 pass-1 value
     ET_IF_FORWARD,          // D: -
-    ET_IFDEF_FORWARD,       // D: s1 name, s2 directive
     ET_OTHER_FIELD,         // F: s1 label, n1 its field, n2 current field
     ET_MULTIPLE,            // M: s1 name
     ET_OCTAL_DIGIT,         // N: s1 number

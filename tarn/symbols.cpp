@@ -165,6 +165,7 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
     pSym->pLastRef = nullptr;
     pSym->nRefSpace = 0;
     pSym->pHandler = nullptr;
+    pSym->nDefinedPass = 0;
     Symbols[nSlot] = pSym;
     return pSym;
 }
@@ -209,6 +210,15 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
     pSym->pLastRef = pRef;
 }
 
+BOOLEAN IsDefinedAbove(const _SYMBOL *pSym)
+{
+    if (pSym == nullptr || pSym->Type == SYMBOL_UNDEFINED) {
+        return FALSE;
+    }
+    // Instructions and directives are there before the first line.
+    return (pSym->nDefinedPass == nPass || pSym->Type >= SYMBOL_MRI) ? TRUE : FALSE;
+}
+
 const _CREF *EndOfReferences(const _SYMBOL *pSym)
 {
     return (pSym->pLastRef == nullptr) ? nullptr : pSym->pLastRef + 1;
@@ -232,6 +242,7 @@ static const char *KindPhrase(SYMBOL_TYPE nType)
 
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
 {
+    pSym->nDefinedPass = nPass;
     if (nPass == 1) {
         if (pSym->Type == SYMBOL_UNDEFINED) {
             pSym->Type = nType;

@@ -50,6 +50,7 @@ struct _SYMBOL {
     _CREF         *pLastRef;   // the latest reference in it
     uint32_t       nRefSpace;  // references the block has room for
     PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
+    uint16_t       nDefinedPass;  // the last pass whose lines reached a definition of it
 };
 
 extern _SYMBOL *Symbols[SYMBOL_SLOTS];   // the table; null is an empty slot
@@ -63,6 +64,10 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
 // Finds a name, entering it as undefined when fEnter; null if absent otherwise.
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
 // Pass 2: records that the current source line mentions the symbol.
+BOOLEAN IsDefinedAbove(const _SYMBOL *pSym);
+// True when the lines of this pass so far have defined the symbol (or it
+// is an instruction or directive); false for null and for a name defined
+// only further down.
 const _CREF *EndOfReferences(const _SYMBOL *pSym);
 // One past the symbol's last reference; null when it has none.
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
