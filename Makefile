@@ -10,8 +10,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all deps build build-tests demo test test-plain test-asan examples fuzz fuzz-short bench clean
+.PHONY: all deps build build-tests demo install test test-plain test-asan examples fuzz fuzz-short bench clean
 
 all: build
 
@@ -28,6 +29,10 @@ build-tests:
 
 demo: build
 	@bash scripts/demo.sh $(BUILD)
+
+# The programs into PREFIX/bin, their manual pages into PREFIX/share/man/man1.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: deps test-plain test-asan examples fuzz-short
 

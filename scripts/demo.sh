@@ -20,3 +20,8 @@ if command -v pdp8 >/dev/null 2>&1; then
   # a run of your own will show it.
   timeout 10 pdp8 "$out/hello.sim" 2>&1 | tr -d '\r' | sed 's/^/    /'
 fi
+echo
+echo "The programs are $build/tarn and $build/taperom. To use them from anywhere:"
+echo "    export PATH=\"$(pwd)/$build:\$PATH\"       (this shell only), or"
+echo "    make install PREFIX=\$HOME/.local        (programs and manual pages)"
+echo "Read a manual before installing: man -l docs/tarn.1, man -l docs/taperom.1"

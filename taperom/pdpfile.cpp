@@ -2,6 +2,8 @@
 // Owns the open tape, its read buffer and the running segment checksum.
 #include "pdpfile.h"
 
+#include "console.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,7 +171,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
             return NoTapeData(lpszFileName);
         }
         if (!fMore) {
-            fprintf(stderr, "%s: %u segments, %u words loaded\n", lpszFileName,
+            Progress("%s: %u segments, %u words loaded\n", lpszFileName,
                     static_cast<unsigned>(nSegments), static_cast<unsigned>(nWords));
             close(hFile);
             hFile = -1;

@@ -2,6 +2,8 @@
 // Owns the choice of format by extension and both file formats.
 #include "romtools.h"
 
+#include "console.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,7 +132,7 @@ BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cb
         fprintf(stderr, "%s: error writing file\n", lpszFile);
         return FALSE;
     }
-    fprintf(stderr, "%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
+    Progress("%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
     return TRUE;
 }
 
@@ -155,7 +157,7 @@ BOOL DumpBinary(const char *lpszFile, const BYTE *hpbMemory, LONG cbMemory)
         fprintf(stderr, "%s: error writing file\n", lpszFile);
         return FALSE;
     }
-    fprintf(stderr, "%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
+    Progress("%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
     return TRUE;
 }
 

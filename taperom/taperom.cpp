@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console.h"
 #include "pdpfile.h"
 #include "romtools.h"
 
@@ -58,7 +59,7 @@ static const char szVersion[] = "taperom 3.32\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: taperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n",
+    "Usage: taperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] [-q] input-file low-file high-file\n",
     "Turns a binary loader tape image into two ROM images, one byte per 12-bit\n",
     "word: the low image holds bits 5-0 of each word, the high image bits 11-6.\n",
     "\n",
@@ -69,10 +70,12 @@ static const char *const aszHelp[] = {
     "              extension gets \".hex\"\n",
     "  -onnnnn     ROM offset, octal: the first memory word in the images; default 0\n",
     "  -snnnnn     ROM size, octal: words, and bytes in each image; default 100000\n",
-    "  -cnnnn      seal each field whose first word is in the images with a\n",
-    "              checksum word at this octal location, 1 to 7777\n",
+    "  -cnnnn      seal each field the images hold a word of with a checksum\n",
+    "              word at this octal location in the field, 1 to 7777\n",
     "  -r          reverse the bit order of every ROM byte\n",
     "  -p          KESTREL model 1 addressing: address bits in reverse order\n",
+    "  -q          quiet: print only warnings and errors (no loaded, checksum,\n",
+    "              written or address trace lines)\n",
     "  --help      show this text and exit\n",
     "  --version   show the version and exit\n",
 };
@@ -114,6 +117,7 @@ void ParseCommand(int argc, const char *const argv[])
     nChecksumOffset = -1;
     fReverse = FALSE;
     fKESTREL = FALSE;
+    SetQuiet(FALSE);
 
     if (argc <= 1) {
         for (const char *lpszLine : aszUsage) {
@@ -163,6 +167,8 @@ void ParseCommand(int argc, const char *const argv[])
             fReverse = TRUE;
         } else if (strcmp(lpszArg, "-p") == 0) {
             fKESTREL = TRUE;
+        } else if (strcmp(lpszArg, "-q") == 0) {
+            SetQuiet(TRUE);
         } else {
             Fatal("TAPEROM: unknown option - \"%s\"\n\n", lpszArg);
         }
@@ -217,7 +223,7 @@ UINT FixKESTRELAddress(UINT x)
         return x;
     }
     UINT w = static_cast<UINT>(ReverseBits(x, 15));
-    fprintf(stderr, "FixKESTRELAddress() x=0x%04X w=0x%04X\n", x, w);
+    Progress("FixKESTRELAddress() x=0x%04X w=0x%04X\n", x, w);
     return w;
 }
 
@@ -343,7 +349,7 @@ static void SealField(uint32_t wBase)
     hpwPDP[nAddress] = 0;
     WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
     hpwPDP[nAddress] = wChecksum;
-    fprintf(stderr, "TAPEROM: field %d checksum = %04o\n",
+    Progress("TAPEROM: field %d checksum = %04o\n",
             static_cast<int>(wBase / FIELD_WORDS), wChecksum);
 }
 
@@ -398,11 +404,13 @@ int RunTaperom(int argc, const char *const argv[])
         return 1;
     }
 
-    // Seal every field whose base lies in the ROM window: those are the
-    // fields the image holds from their first word on.
+    // Seal every field the ROM window holds a word of, also one it holds
+    // only part of (a boot ROM at the top of a field). A checksum word
+    // that falls outside the window is still computed; the scan below
+    // warns that the image lacks it.
     const uint32_t nWindowEnd = static_cast<uint32_t>(nROMOffset) + nROMSize;
     if (nChecksumOffset != -1) {
-        const uint32_t nFirstBase = (nROMOffset + FIELD_WORDS - 1) / FIELD_WORDS * FIELD_WORDS;
+        const uint32_t nFirstBase = nROMOffset / FIELD_WORDS * FIELD_WORDS;
         for (uint32_t wBase = nFirstBase; wBase < nWindowEnd; wBase += FIELD_WORDS) {
             SealField(wBase);
         }

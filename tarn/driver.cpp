@@ -34,7 +34,7 @@ static const char szUsage[] =
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -43,7 +43,11 @@ static const char *const aszHelp[] = {
     "  -b binaryfile  the tape image; default: the source's name with \".bin\"\n",
     "                 (parts missing from either name come from the source's)\n",
     "  -e             after each listing line with error letters, one line per\n",
-    "                 letter on standard error: SOURCE:LINE: error X: TEXT\n",
+    "                 letter on standard error: SOURCE:LINE: error X: TEXT, and\n",
+    "                 SOURCE:LINE: warning: TEXT where a PAL habit changes the\n",
+    "                 meaning of a line\n",
+    "  -q             quiet: only flagged lines, warnings, fatal messages and\n",
+    "                 the error count on the console\n",
     "  -D name[=value]\n",
     "                 defines name as if \"name = value\" stood before the first\n",
     "                 line (value a number, 1 when left out); may be repeated\n",
@@ -159,6 +163,7 @@ BOOLEAN ParseOptions(int argc, char *argv[])
     fErrorLines = FALSE;
     nDefinitions = 0;
     ClearIncludeDirectories();
+    SetQuiet(FALSE);
 
     for (int i = 1; i < argc; i++) {
         const char *pArg = argv[i];
@@ -184,6 +189,8 @@ BOOLEAN ParseOptions(int argc, char *argv[])
                 fprintf(stderr, "%s - -I %s: more than %d directories\n", szProgramName, szDirectory, MAX_INCLUDE_DIRS);
                 return FALSE;
             }
+        } else if (strcmp(pArg, "-q") == 0) {
+            SetQuiet(TRUE);
         } else if (strcmp(pArg, "--help") == 0) {
             PrintAndExit(aszHelp, sizeof aszHelp / sizeof aszHelp[0]);
         } else if (strcmp(pArg, "--version") == 0) {
@@ -309,7 +316,9 @@ void ResetRun()
 void Assemble()
 {
     ResetPass();
-    fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
+    if (!fQuiet) {
+        fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
+    }
     DefineCommandLineNames();
 
     for (;;) {
@@ -343,7 +352,10 @@ void Assemble()
         WORD nValue = 0;
         if (nPass == 2) {
             // The word is what the evaluation leaves, also after an error.
-            EvaluateExpression(&pText, &nValue);
+            const char *pStatement = pText;
+            if (EvaluateExpression(&pText, &nValue)) {
+                CheckStatementEnd(pStatement, pText);
+            }
         }
         // Pass 1 evaluates nothing, but moves the counter (and an empty
         // pool running over a page end) exactly as pass 2 does, so that
@@ -366,6 +378,8 @@ BOOLEAN CheckDefinition()
     BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
     if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
         FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
+    } else if (fValue && *pText == ';') {
+        CheckComment(pText);
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
@@ -443,7 +457,9 @@ int RunTarn(int argc, char *argv[])
         fprintf(stderr, szUsage, szProgramName);
         return 1;
     }
-    fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
+    if (!fQuiet) {
+        fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
+    }
 
     OpenFiles();
     if (fErrorLines) {

@@ -219,6 +219,21 @@ BOOLEAN EvaluateOperand(char **pText, WORD *pValue)
     return TRUE;
 }
 
+// PAL's directives without a period, and what is written here instead.
+static const struct {
+    const char *pName;
+    const char *pHere;
+} aPalDirectives[] = {
+    {"PAGE", "write .PAGE here"},
+    {"FIELD", "write .FIELD here"},
+    {"TEXT", "write .SIXBIT here; .TEXT packs eight-bit characters"},
+    {"ZBLOCK", "write .BLOCK here, which reserves the words without punching zeros"},
+    {"DECIMAL", "there is no radix directive here; write decimal numbers as 17D or 17."},
+    {"OCTAL", "there is no radix directive here; numbers are octal unless written 17D or 17."},
+    {"EJECT", "a form feed in the source starts a new listing page here"},
+    {"$", "write .END here; the source is still read to its end"},
+};
+
 BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
 {
     _SYMBOL *pSym = LookupSymbol(pName, TRUE);
@@ -236,7 +251,17 @@ BOOLEAN EvaluateSymbol(char **pText, const char *pName, WORD *pValue)
         } else if (**pText == ',' && pNameStart == pLine) {
             FlagText(ET_UNDEFINED_PAL_TAG, pName);
         } else {
-            FlagText(ET_UNDEFINED, pName);
+            const char *pHere = nullptr;
+            for (const auto &pal : aPalDirectives) {
+                if (strcmp(pName, pal.pName) == 0) {
+                    pHere = pal.pHere;
+                }
+            }
+            if (pHere != nullptr) {
+                FlagText(ET_UNDEFINED_PAL_DIRECTIVE, pName, pHere);
+            } else {
+                FlagText(ET_UNDEFINED, pName);
+            }
         }
         *pValue = 0;
         return FALSE;
@@ -286,9 +311,17 @@ BOOLEAN EvaluateString(char **pText, WORD *pValue)
     // The byte is read unsigned: codes 128-255 give 0200-0377, never a
     // word with the upper bits set.
     *pValue = CharAt(pText);
+    char szChar[2] = {**pText, '\0'};
     (*pText)++;
     if (**pText != '"') {
-        FlagText(ET_CHARACTER);     // the value keeps the character
+        // PAL's form, "0 without the closing quote where the operand ends,
+        // sets bit 7. The value keeps the character.
+        char chNext = **pText;
+        if (IsEndOfStatement(chNext) || IsWhite(chNext) || strchr("+-&|],", chNext) != nullptr) {
+            FlagText(ET_CHARACTER_PAL, szChar, nullptr, *pValue | 0200u, *pValue);
+        } else {
+            FlagText(ET_CHARACTER);
+        }
         return FALSE;
     }
     (*pText)++;
@@ -399,8 +432,14 @@ BOOLEAN EvaluateCXF(char **pText, _SYMBOL *pCXF, WORD *pValue)
     if (nNumber > MAX_FIELD) {
         // PAL writes the field in the bits it takes in the instruction.
         bool fPalField = (nNumber & (FIELD_SHIFT - 1)) == 0 && nNumber / FIELD_SHIFT <= MAX_FIELD;
-        FlagText(fPalField ? ET_FIELD_OPERAND_PAL : ET_FIELD_OPERAND, pCXF->Name, nullptr, nNumber,
-                 nNumber / FIELD_SHIFT);
+        // PAL ORs CIF and CDF into one word; here the second is the operand.
+        bool fPalCXF = (nNumber & ~(MAX_FIELD * FIELD_SHIFT)) == (static_cast<WORD>(pCXF->Value) ^ 3u);
+        if (fPalCXF && (static_cast<WORD>(pCXF->Value) & 3u) != 3u) {
+            FlagText(ET_FIELD_OPERAND_CXF, pCXF->Name, nullptr, nNumber, (nNumber / FIELD_SHIFT) & MAX_FIELD);
+        } else {
+            FlagText(fPalField ? ET_FIELD_OPERAND_PAL : ET_FIELD_OPERAND, pCXF->Name, nullptr, nNumber,
+                     nNumber / FIELD_SHIFT);
+        }
         *pValue = 0;
         return FALSE;
     }
@@ -423,4 +462,49 @@ BOOLEAN EvaluateEIO(char **pText, _SYMBOL *pEIO, WORD *pValue)
     }
     *pValue = static_cast<WORD>(static_cast<WORD>(pEIO->Value) | nNumber * DEVICE_SHIFT);
     return TRUE;
+}
+
+// ---- PAL habits ----------------------------------------------------------------
+
+void CheckComment(const char *pText)
+{
+    const char *p = pText + 1;
+    while (IsWhite(*p)) {
+        p++;
+    }
+    if (*p == '+' || *p == '-') {
+        p++;
+        while (IsWhite(*p)) {
+            p++;
+        }
+    }
+    if (IsDigit(*p)) {
+        Warn(WT_NUMBER_COMMENT);
+    }
+}
+
+void CheckStatementEnd(const char *pStatement, const char *pText)
+{
+    char ch = *pText;
+    if (ch == ';') {
+        CheckComment(pText);
+        return;
+    }
+    // A "/" after a statement is PAL's comment, and a comment here too.
+    if (IsEndOfStatement(ch) || ch == '/') {
+        return;
+    }
+    if (pStatement[0] == '*' && IsDigit(ch)) {
+        constexpr size_t ORIGIN_DIGITS = 8;     // longer numbers are cut
+        char szNumber[ORIGIN_DIGITS + 1];
+        size_t n = 0;
+        while (n < ORIGIN_DIGITS && IsDigit(pText[n])) {
+            szNumber[n] = pText[n];
+            n++;
+        }
+        szNumber[n] = '\0';
+        Warn(WT_PAL_ORIGIN, szNumber);
+        return;
+    }
+    Warn(WT_NOT_ASSEMBLED, Excerpt(pText));
 }

@@ -409,12 +409,16 @@ void EnableErrorLines(const char *pSourceName)
     snprintf(szErrorSource, sizeof szErrorSource, "%s", pSourceName);
 }
 
+// A line of an included file is named by that file as it was found.
+static const char *ErrorLineSource()
+{
+    return (nIncludeDepth > 0) ? CurrentFileName() : szErrorSource;
+}
+
 static void ListErrorLines()
 {
-    // A line of an included file is named by that file as it was found.
-    const char *pSource = (nIncludeDepth > 0) ? CurrentFileName() : szErrorSource;
     for (int i = 0; i < CountRaised(); i++) {
-        fprintf(stderr, "%s:%u: error %c: %s\n", pSource, static_cast<unsigned>(nSourceLine),
+        fprintf(stderr, "%s:%u: error %c: %s\n", ErrorLineSource(), static_cast<unsigned>(nSourceLine),
                 RaisedLetter(i), RaisedText(i));
     }
 }
@@ -440,6 +444,14 @@ static void EchoFlaggedRow(ROW *pRow)
     ClearErrorFlags();
 }
 
+static void ListWarningLines()
+{
+    for (int i = 0; i < CountWarnings(); i++) {
+        fprintf(stderr, "%s:%u: warning: %s\n", ErrorLineSource(), static_cast<unsigned>(nSourceLine),
+                WarningText(i));
+    }
+}
+
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
@@ -453,6 +465,10 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         if (szErrorSource[0] != '\0') {
             ListErrorLines();
         }
+    }
+    // Warnings only with -e: without it the console stays as it was.
+    if (szErrorSource[0] != '\0' && CountWarnings() > 0) {
+        ListWarningLines();
     }
     ClearErrorFlags();
 }
@@ -584,11 +600,14 @@ void ListBitMap()
 
 // ---- Summary and symbol table -----------------------------------------
 
-// One line of the summary, to the listing and then to the console.
-static void SummaryLine(const char *pText)
+// One line of the summary, to the listing and then to the console, unless
+// the run is quiet and the line reports nothing wrong.
+static void SummaryLine(const char *pText, bool fWrong)
 {
     fputs(pText, pListFile);
-    fputs(pText, stderr);
+    if (!fQuiet || fWrong) {
+        fputs(pText, stderr);
+    }
 }
 
 void ListSummary(WORD nBreakField, WORD nBreakPC)
@@ -601,13 +620,13 @@ void ListSummary(WORD nBreakField, WORD nBreakPC)
     char szLine[STRING_SIZE];
     unsigned nBreak = static_cast<uint16_t>(nBreakField * FIELD_SIZE + nBreakPC);
     snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
-    SummaryLine(szLine);
+    SummaryLine(szLine, false);
     if (nErrorCount > 0) {
         snprintf(szLine, sizeof szLine, "%s - %u errors detected\n", szProgramName, static_cast<unsigned>(nErrorCount));
     } else {
         snprintf(szLine, sizeof szLine, "%s - No errors detected\n", szProgramName);
     }
-    SummaryLine(szLine);
+    SummaryLine(szLine, nErrorCount > 0);
 }
 
 // Puts the name and value columns of a symbol's first line in the row; false

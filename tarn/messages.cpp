@@ -39,11 +39,12 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_FIELD_RANGE, 'A', "field {w1} does not exist: fields are 0 to 7"},
     {ET_FIELD_OPERAND, 'A', "{s1} takes a field number 0 to 7, not {w1}"},
     {ET_FIELD_OPERAND_PAL, 'A', "{s1} takes a field number 0 to 7, not {w1} (PAL's field operand {w1} is written {d2} here)"},
+    {ET_FIELD_OPERAND_CXF, 'A', "{s1} takes a field number 0 to 7, not {w1} (PAL's CIF CDF {d2} is written CXF {d2} here)"},
     {ET_DEVICE_RANGE, 'A', "{s1} takes a number 1 to {d2}, not {w1}"},
     {ET_LABEL_MOVED, 'D', "label \"{s1}\" is at {o1} in pass 2 but was at {o2} in pass 1: define the names used above it before their use"},
     {ET_VALUE_CHANGED, 'D', "\"{s1}\" is {w1} in pass 2 but was {w2} in pass 1: define the names it depends on above it"},
     {ET_IF_FORWARD, 'D', "the value of .IF is not known where it stands (a name in it is defined further down): the lines after it are not assembled"},
-    {ET_OTHER_FIELD, 'F', "label \"{s1}\" is in field {d1}, the current field is {d2}"},
+    {ET_OTHER_FIELD, 'F', "label \"{s1}\" is in field {d1}, the current field is {d2}: name its address with an equate, or put .NOWARN F around a deliberate use"},
     {ET_MULTIPLE, 'M', "symbol \"{s1}\" is defined more than once"},
     {ET_OCTAL_DIGIT, 'N', "\"{s1}\" is marked octal by its B but has an 8 or a 9"},
     {ET_NOT_OPERATE, 'O', "\"{s1}\" is no operate instruction and cannot be combined with {s2}"},
@@ -58,6 +59,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_UNDEFINED, 'U', "undefined symbol \"{s1}\""},
     {ET_UNDEFINED_PAL_I, 'U', "undefined symbol \"{s1}\" (PAL's indirect I is written @ here: TAD @X)"},
     {ET_UNDEFINED_PAL_TAG, 'U', "undefined symbol \"{s1}\" (a PAL label {s1}, is written {s1}: here)"},
+    {ET_UNDEFINED_PAL_DIRECTIVE, 'U', "undefined symbol \"{s1}\" (PAL's directive {s1}: {s2})"},
     {ET_OFF_PAGE, 'W', "address {o1} is neither on page zero nor on the current page {o2}: use [{s1}] or @[{s1}]"},
     {ET_LINE_TOO_LONG, 'X', "the line is longer than 255 characters: the rest of it is not assembled"},
     {ET_MISSING_OPERAND, 'X', "an operand is missing"},
@@ -69,6 +71,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_AFTER_STATEMENT, 'X', "unexpected {s1} after the statement"},
     {ET_LITERAL, 'X', "a literal is an expression between [ and ]"},
     {ET_CHARACTER, 'X', "a character constant is one character between double quotes"},
+    {ET_CHARACTER_PAL, 'X', "a character constant is one character between double quotes: PAL's \"{s1} is {w1} (bit 7 set), \"{s1}\" here is {w2}, so \"{s1}\"+200 gives PAL's value"},
     {ET_NO_STRING, 'X', "a string between two delimiters is missing"},
     {ET_OPEN_STRING, 'X', "the string has no closing {s1}"},
     {ET_LONG_STRING, 'X', "the string is too long"},
@@ -94,6 +97,14 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
 };
+// The warnings, indexed by their WARNING_TEXT; the same fields as above.
+static constexpr const char *aWarningTexts[] = {
+    /* WT_NOT_ASSEMBLED */ "{s1} after the statement is not assembled: one statement makes one word here (PAL ORs words written side by side: write A|B, or one statement a line)",
+    /* WT_PAL_ORIGIN */ "PAL's origin *{s1} is written .ORG {s1} here: this line makes one word, the location counter, and {s1} is not assembled",
+    /* WT_NUMBER_COMMENT */ "the comment begins with a number, which is not assembled: \";\" starts a comment here, not a new statement as in PAL (several words: .DATA A, B, C)",
+};
+static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WT_NUMBER_COMMENT + 1, "every warning has its text");
+
 // The table is indexed by its ERROR_TEXT, and each text's letter is one
 // of the table of letters.
 constexpr bool TextsInOrder()
@@ -115,10 +126,14 @@ static struct {
     char szText[ERROR_TEXT_SIZE];
 } aRaised[sizeof aErrorLetters / sizeof aErrorLetters[0]];
 static int nRaised;
+// The warnings of the next listing line.
+static char aszWarnings[LINE_WARNINGS][ERROR_TEXT_SIZE];
+static int nWarnings;
 
 STRING   szErrorFlags;
 STRING   szIgnoredErrors;
 uint32_t nErrorCount;
+BOOLEAN  fQuiet;
 
 constexpr size_t MAX_FLAGS = STRING_SIZE - 1;
 
@@ -180,16 +195,13 @@ static void AppendText(char *pText, size_t *pnLength, const char *pAdd)
     pText[*pnLength] = '\0';
 }
 
-int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t n1, uint32_t n2)
+// Expands a text's fields into pText, ERROR_TEXT_SIZE long.
+static void ExpandText(char *pText, const char *pFormat, const char *pText1, const char *pText2,
+                       uint32_t n1, uint32_t n2)
 {
-    const ERROR_TEXT_ENTRY *pEntry = &aErrorTexts[nText];
-    char *pText = RecordLetter(pEntry->chLetter);
-    if (pText == nullptr) {
-        return 0;
-    }
     size_t nLength = 0;
     pText[0] = '\0';
-    for (const char *p = pEntry->pFormat; *p != '\0'; p++) {
+    for (const char *p = pFormat; *p != '\0'; p++) {
         char szNumber[16];
         const char *pAdd = nullptr;
         if (p[0] == '{' && p[1] != '\0' && p[2] != '\0' && p[3] == '}') {
@@ -210,7 +222,34 @@ int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t 
         char szChar[2] = {*p, '\0'};
         AppendText(pText, &nLength, szChar);
     }
+}
+
+int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t n1, uint32_t n2)
+{
+    const ERROR_TEXT_ENTRY *pEntry = &aErrorTexts[nText];
+    char *pText = RecordLetter(pEntry->chLetter);
+    if (pText != nullptr) {
+        ExpandText(pText, pEntry->pFormat, pText1, pText2, n1, n2);
+    }
     return 0;
+}
+
+int Warn(WARNING_TEXT nText, const char *pText1)
+{
+    if (nWarnings < LINE_WARNINGS) {
+        ExpandText(aszWarnings[nWarnings++], aWarningTexts[nText], pText1, nullptr, 0, 0);
+    }
+    return 0;
+}
+
+int CountWarnings()
+{
+    return nWarnings;
+}
+
+const char *WarningText(int i)
+{
+    return (i >= 0 && i < nWarnings) ? aszWarnings[i] : "";
 }
 
 const char *Excerpt(const char *pText)
@@ -252,6 +291,7 @@ void ClearErrorFlags()
 {
     szErrorFlags[0] = '\0';
     nRaised = 0;
+    nWarnings = 0;
 }
 
 void ClearIgnoredErrors()
@@ -271,9 +311,15 @@ void IgnoreError(char ch)
 void ResetMessages()
 {
     nRaised = 0;
+    nWarnings = 0;
     szErrorFlags[0] = '\0';
     szIgnoredErrors[0] = '\0';
     nErrorCount = 0;
+}
+
+void SetQuiet(BOOLEAN fOn)
+{
+    fQuiet = fOn;
 }
 
 void FatalError(const char *pFormat, ...)

@@ -23,6 +23,7 @@ enum ERROR_TEXT : uint8_t {
     ET_FIELD_RANGE,         // A: n1 field number
     ET_FIELD_OPERAND,       // A: s1 mnemonic, n1 operand
     ET_FIELD_OPERAND_PAL,   // A: s1 mnemonic, n1 operand (a PAL field operand)
+    ET_FIELD_OPERAND_CXF,   // A: s1 mnemonic, n1 operand, n2 field (PAL's CIF CDF n)
     ET_DEVICE_RANGE,        // A: s1 mnemonic, n1 operand, n2 highest
     ET_LABEL_MOVED,         // D: s1 label, n1 pass-2 location, n2 pass-1 location
     ET_VALUE_CHANGED,       // D: s1 name, n1 pass-2 value, n2 pass-1 value
@@ -42,6 +43,7 @@ enum ERROR_TEXT : uint8_t {
     ET_UNDEFINED,           // U: s1 name
     ET_UNDEFINED_PAL_I,     // U: s1 name (I after a memory reference mnemonic)
     ET_UNDEFINED_PAL_TAG,   // U: s1 name (a PAL label NAME,)
+    ET_UNDEFINED_PAL_DIRECTIVE, // U: s1 name, s2 what is written here instead
     ET_OFF_PAGE,            // W: n1 address, n2 current page, s1 operand
     ET_LINE_TOO_LONG,       // X: -
     ET_MISSING_OPERAND,     // X: -
@@ -53,6 +55,7 @@ enum ERROR_TEXT : uint8_t {
     ET_AFTER_STATEMENT,     // X: s1 text
     ET_LITERAL,             // X: -
     ET_CHARACTER,           // X: -
+    ET_CHARACTER_PAL,       // X: s1 character, n1 PAL's value, n2 the value here
     ET_NO_STRING,           // X: -
     ET_OPEN_STRING,         // X: s1 delimiter
     ET_LONG_STRING,         // X: -
@@ -79,11 +82,21 @@ enum ERROR_TEXT : uint8_t {
     ET_NO_CONDITION_NAME,   // X: s1 directive
 };
 
+// Warnings: lines that assemble, but not as PAL would assemble them. They
+// are shown with -e only, never counted, and leave the listing alone.
+enum WARNING_TEXT : uint8_t {
+    WT_NOT_ASSEMBLED,       // s1 the text after the statement (an excerpt)
+    WT_PAL_ORIGIN,          // s1 the number after "*"
+    WT_NUMBER_COMMENT,      // -
+};
+
 constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator included
+constexpr int LINE_WARNINGS = 4;       // warnings kept for one line; more are dropped
 
 extern STRING   szErrorFlags;      // letters raised since the last listing line
 extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
 extern uint32_t nErrorCount;       // letters recorded in this pass
+extern BOOLEAN  fQuiet;            // -q: the console shows only what is wrong
 
 // ---- Code -------------------------------------------------------------
 
@@ -92,6 +105,12 @@ int Flag(char ch);
 int FlagText(ERROR_TEXT nText, const char *pText1 = nullptr, const char *pText2 = nullptr,
              uint32_t n1 = 0, uint32_t n2 = 0);
 // Records the letter of an explained error and its text; always 0.
+int Warn(WARNING_TEXT nText, const char *pText1 = nullptr);
+// Records a warning for the next listing line; always 0.
+int CountWarnings();
+// Warnings recorded for the next listing line.
+const char *WarningText(int i);
+// The i-th of them.
 int CountRaised();
 // Letters recorded for the next listing line, in the order raised.
 char RaisedLetter(int i);
@@ -111,6 +130,10 @@ void IgnoreError(char ch);
 // Adds one character to the suppressed letters.
 void ResetMessages();
 // Per-pass reset: no letters raised, none suppressed, none counted.
+void SetQuiet(BOOLEAN fOn);
+// -q: no banner, pass lines, program break or "No errors detected" on the
+// console; flagged rows, their explanations, warnings, fatal messages and
+// the count of errors still show.
 [[noreturn]] void FatalError(const char *pFormat, ...) __attribute__((format(printf, 1, 2)));
 // Prints one line on the console and ends the run with status 1.
 [[noreturn]] void OutOfMemory();

@@ -383,8 +383,11 @@ void DotDATA(char *pText)
     unsigned nSeen = 1;
     for (;;) {
         WORD nIgnored = 0;
-        EvaluateExpression(&p, &nIgnored);
+        BOOLEAN fValue = EvaluateExpression(&p, &nIgnored);
         if (AtEndOfStatement(&p)) {
+            if (fValue && *p == ';') {
+                CheckComment(p);
+            }
             break;
         }
         if (*p != ',') {

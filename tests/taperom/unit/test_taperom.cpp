@@ -349,7 +349,7 @@ TEST(TaperomBuild, EveryFieldIsSealed)
     }
 }
 
-TEST(TaperomBuild, SealedFieldsAreThoseWhoseBaseIsInTheWindow)
+TEST(TaperomBuild, SealedFieldsAreThoseTheWindowHoldsAWordOf)
 {
     Scratch s;
     struct Case { std::initializer_list<std::string> options; std::string fields; } cases[] = {
@@ -358,9 +358,11 @@ TEST(TaperomBuild, SealedFieldsAreThoseWhoseBaseIsInTheWindow)
         {{"-c7777", "-s10001"}, "01"},
         {{"-c7777", "-o10000", "-s10000"}, "1"},
         {{"-c7777", "-o10000", "-s10001"}, "12"},
-        {{"-c7777", "-o7777", "-s2"}, "1"},
+        {{"-c7777", "-o7777", "-s2"}, "01"},
         {{"-c7777", "-o70000", "-s10000"}, "7"},
-        {{"-c7777", "-o200", "-s7600"}, ""},
+        {{"-c7777", "-o200", "-s7600"}, "0"},
+        {{"-c7777", "-o7400", "-s400"}, "0"},
+        {{"-c7777", "-o17777", "-s1"}, "1"},
     };
     for (const Case &c : cases) {
         Outcome r = RunOn(s, TapeOf({{0200, 07402}}), c.options);

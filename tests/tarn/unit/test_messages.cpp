@@ -39,7 +39,8 @@ TEST_F(Messages, NumbersAndNamesTakeTheirForms)
     ASSERT_EQ(CountRaised(), 3);
     EXPECT_STREQ(RaisedText(0),
                  "address 04200 is neither on page zero nor on the current page 00200: use [FAR] or @[FAR]");
-    EXPECT_STREQ(RaisedText(1), "label \"SUB1\" is in field 1, the current field is 0");
+    EXPECT_STREQ(RaisedText(1), "label \"SUB1\" is in field 1, the current field is 0: name its address with an equate, "
+                                "or put .NOWARN F around a deliberate use");
     EXPECT_STREQ(RaisedText(2), "READ1 takes a number 1 to 31, not 0040");
     EXPECT_STREQ(szErrorFlags, "WFA");
 }
@@ -101,4 +102,37 @@ TEST_F(Messages, ErrorLinesFollowTheirRow)
               "    P   00377    0002\n"
               "prog.trn:13: error P: literal 0002 is placed at 00377, a word already used: "
               "its page was left and entered again\n");
+}
+
+// Warnings show after the row's error lines, only with -e, and leave the
+// count alone; a line keeps at most LINE_WARNINGS of them, and the next
+// row starts without any.
+TEST_F(Messages, WarningsFollowTheErrorLinesAndAreNotCounted)
+{
+    nSourceLine = 4;
+    SetLine("\tION KCF");
+    testing::internal::CaptureStderr();
+    Warn(WT_NOT_ASSEMBLED, "\"KCF\"");
+    List(nullptr, nullptr, nullptr, TRUE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");   // without -e: nothing
+
+    EnableErrorLines("prog.trn");
+    for (int i = 0; i < LINE_WARNINGS + 3; i++) {
+        Warn(WT_NUMBER_COMMENT);
+    }
+    Flag('U');
+    EXPECT_EQ(CountWarnings(), LINE_WARNINGS);
+    testing::internal::CaptureStderr();
+    List(nullptr, nullptr, nullptr, TRUE);
+    List(nullptr, nullptr, nullptr, TRUE);
+    std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nErrorCount, 1u);
+    std::string expected = "   4U                \t\tION KCF\nprog.trn:4: error U: undefined symbol\n";
+    for (int i = 0; i < LINE_WARNINGS; i++) {
+        expected += "prog.trn:4: warning: "
+                    "the comment begins with a number, which is not assembled: \";\" starts a comment here, "
+                    "not a new statement as in PAL (several words: .DATA A, B, C)\n";
+    }
+    EXPECT_EQ(console, expected);
+    EXPECT_EQ(CountWarnings(), 0);
 }
