@@ -426,3 +426,37 @@ TEST_F(Passes, BothPassesReadTheSameLines)
     unlink(main.c_str());
     rmdir(szDir);
 }
+
+// Past 64 open conditionals the 65th is Z and none of its lines are
+// assembled, up to its own .ENDIF; the ones around it go on as before.
+TEST_F(Passes, ConditionalsNestedTooDeeplyAreSkipped)
+{
+    char szDir[] = "/tmp/tarn_unit_nest_XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    std::string main = std::string(szDir) + "/deep.trn";
+    std::string text;
+    for (int i = 0; i < MAX_CONDITIONS + 1; i++) text += "\t.IF 1\n";
+    text += "INNER:\tCLA\n\t.ENDIF\nOUTER:\tCLL\n";
+    for (int i = 0; i < MAX_CONDITIONS; i++) text += "\t.ENDIF\n";
+    WriteText(main, text.c_str());
+    OpenSource(main.c_str());
+
+    testing::internal::CaptureStderr();
+    SetPass(1);
+    Assemble();
+    RewindSource();
+    SetPass(2);
+    Assemble();
+    std::string console = testing::internal::GetCapturedStderr();
+    CloseSource();
+
+    EXPECT_EQ(LookupSymbol("INNER", FALSE), nullptr);
+    _SYMBOL *pOuter = LookupSymbol("OUTER", FALSE);
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(pOuter->Type, SYMBOL_LABEL);
+    EXPECT_EQ(nErrorCount, 1u);     // the 65th .IF; every .ENDIF found its own
+    EXPECT_NE(console.find("  65Z"), std::string::npos) << console;
+
+    unlink(main.c_str());
+    rmdir(szDir);
+}
