@@ -12,6 +12,7 @@ needs=(
   "simh:pdp8"
   "srecord:srec_cat"
   "groff-base:groff"
+  "vim:vim"
   "clang:clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
