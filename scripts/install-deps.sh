@@ -11,6 +11,7 @@ needs=(
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "simh:pdp8"
   "srecord:srec_cat"
+  "iverilog:iverilog"
   "groff-base:groff"
   "vim:vim"
   "clang:clang++"

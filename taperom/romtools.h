@@ -10,6 +10,8 @@
 
 void SetFileType(char *lpszName, const char *lpszType);
 // Appends lpszType (".bin") when the name has no extension.
+BOOL IsFileType(const char *lpszName, const char *lpszType);
+// Whether the name's extension is lpszType (".hex"), in any letter case.
 BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize);
 // Writes Intel HEX (".hex" or no extension, then made ".hex") or raw binary.
 BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory);

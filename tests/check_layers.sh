@@ -37,6 +37,6 @@ check() {
 }
 
 check tarn tarn messages source symbols+tape listing location expressions pseudo_ops inputs driver main
-check taperom romtypes console pdpfile+romtools taperom main
+check taperom romtypes console pdpfile+romtools wordimage taperom main
 
 exit $failed
