@@ -2,6 +2,7 @@
 // and the tape written to scratch files, every report included.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,19 @@ static void RemoveScratchDir()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 {
     if (cbData > MAX_SOURCE) {
+        return 0;
+    }
+    // An .INCLUDE of an output ends the run, as specified, and so may one
+    // of a large file elsewhere (a full symbol table). Included files stay
+    // in the scratch directory, where only the source can be named: the
+    // outputs' names hold "lst" and "bin", other directories a slash.
+    std::string upper(reinterpret_cast<const char *>(pData), cbData);
+    for (char &ch : upper) {
+        ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    }
+    if (upper.find("INCLUDE") != std::string::npos &&
+        (upper.find("LST") != std::string::npos || upper.find("BIN") != std::string::npos ||
+         upper.find('/') != std::string::npos)) {
         return 0;
     }
     std::string &dir = ScratchDir();

@@ -13,6 +13,7 @@ needs=(
   "srecord:srec_cat"
   "iverilog:iverilog"
   "groff-base:groff"
+  "vim:vim"
   "clang:clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )

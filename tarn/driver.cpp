@@ -9,6 +9,7 @@
 
 #include "expressions.h"
 #include "host.h"
+#include "inputs.h"
 #include "listing.h"
 #include "location.h"
 #include "messages.h"
@@ -23,9 +24,21 @@ STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
 static bool fOutputClosed;    // standard output was closed when the run began
 
+// -D NAME[=value]: names defined before the first line of each pass.
+constexpr int MAX_DEFINITIONS = 64;
+struct DEFINITION {
+    IDENTIFIER szName;
+    WORD       nValue;
+};
+static DEFINITION aDefinitions[MAX_DEFINITIONS];
+static int nDefinitions;
+
+static const char szUsage[] =
+    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-q] [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -39,6 +52,11 @@ static const char *const aszHelp[] = {
     "                 meaning of a line\n",
     "  -q             quiet: only flagged lines, warnings, fatal messages and\n",
     "                 the error count on the console\n",
+    "  -D name[=value]\n",
+    "                 defines name as if \"name = value\" stood before the first\n",
+    "                 line (value a number, 1 when left out); may be repeated\n",
+    "  -I dir         looks for included files in dir after the including file's\n",
+    "                 own directory; may be repeated, searched in order\n",
     "  --help         show this text and exit\n",
     "  --version      show the version and exit\n",
     "\n",
@@ -75,12 +93,85 @@ static void CopyName(char *pBuffer, const char *pArg, const char *pAction)
     snprintf(pBuffer, STRING_SIZE, "%s", pArg);
 }
 
+// A -D argument, NAME or NAME=value, as a definition line would take
+// them; false, after a line that says what is wrong, otherwise.
+static BOOLEAN AddDefinition(const char *pArg)
+{
+    STRING szArg;
+    snprintf(szArg, sizeof szArg, "%s", pArg);
+    char *pEquals = strchr(szArg, '=');
+    if (pEquals != nullptr) {
+        *pEquals = '\0';
+    }
+    char *p = szArg;
+    DEFINITION definition;
+    if (!IsNameStart(*p) || !ScanName(&p, definition.szName, IDENTIFIER_SIZE) || *p != '\0') {
+        fprintf(stderr, "%s - -D %s: \"%s\" is not a name\n", szProgramName, pArg, szArg);
+        return FALSE;
+    }
+    definition.nValue = 1;
+    if (pEquals != nullptr) {
+        p = pEquals + 1;
+        bool fNegative = (*p == '-');
+        if (fNegative) {
+            p++;
+        }
+        if (!IsDigit(*p) || !ScanNumber(&p, &definition.nValue) || *p != '\0') {
+            fprintf(stderr, "%s - -D %s: \"%s\" is not a number\n", szProgramName, pArg, pEquals + 1);
+            return FALSE;
+        }
+        if (fNegative) {
+            definition.nValue = static_cast<WORD>((FIELD_SIZE - static_cast<unsigned>(definition.nValue)) & WORD_MASK);
+        }
+    }
+    for (int i = 0; i < nDefinitions; i++) {
+        if (strcmp(aDefinitions[i].szName, definition.szName) == 0) {
+            fprintf(stderr, "%s - -D %s: %s is defined twice\n", szProgramName, pArg, definition.szName);
+            return FALSE;
+        }
+    }
+    if (nDefinitions >= MAX_DEFINITIONS) {
+        fprintf(stderr, "%s - -D %s: more than %d names defined\n", szProgramName, pArg, MAX_DEFINITIONS);
+        return FALSE;
+    }
+    aDefinitions[nDefinitions++] = definition;
+    return TRUE;
+}
+
+// After the symbol table is set up: no -D name may be a predefined one.
+static BOOLEAN CheckDefinitions()
+{
+    for (int i = 0; i < nDefinitions; i++) {
+        const _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, FALSE);
+        if (pSym != nullptr && pSym->Type != SYMBOL_UNDEFINED) {
+            fprintf(stderr, "%s - -D %s: %s is a predefined name\n", szProgramName, aDefinitions[i].szName,
+                    aDefinitions[i].szName);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// The -D names, as definitions before the first line: line 0 in the
+// cross-references.
+static void DefineCommandLineNames()
+{
+    for (int i = 0; i < nDefinitions; i++) {
+        _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, TRUE);
+        AddReference(pSym, TRUE);
+        DefineSymbol(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+        CheckSameValue(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+    }
+}
+
 BOOLEAN ParseOptions(int argc, char *argv[])
 {
     szBinaryFile[0] = '\0';
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
     fErrorLines = FALSE;
+    nDefinitions = 0;
+    ClearIncludeDirectories();
     SetQuiet(FALSE);
 
     for (int i = 1; i < argc; i++) {
@@ -93,6 +184,20 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-D") == 0) {
+            if (i + 1 >= argc || !AddDefinition(argv[++i])) {
+                return FALSE;
+            }
+        } else if (strcmp(pArg, "-I") == 0) {
+            if (i + 1 >= argc) {
+                return FALSE;
+            }
+            STRING szDirectory;
+            CopyName(szDirectory, argv[++i], "read");
+            if (!AddIncludeDirectory(szDirectory)) {
+                fprintf(stderr, "%s - -I %s: more than %d directories\n", szProgramName, szDirectory, MAX_INCLUDE_DIRS);
+                return FALSE;
+            }
         } else if (strcmp(pArg, "-q") == 0) {
             SetQuiet(TRUE);
         } else if (strcmp(pArg, "--help") == 0) {
@@ -195,7 +300,7 @@ void OpenFiles()
 
     CompleteOutput(szListFile, ".lst");
     CompleteOutput(szBinaryFile, ".bin");
-    // Opening an output empties it: neither may be the source (through a
+    // An output is emptied before pass 2: neither may be the source (through a
     // link, a chain of links to a file not there yet, or as the default
     // listing of a source named .lst), nor the other output. The names are
     // compared before anything is opened for writing, and the open files
@@ -222,10 +327,13 @@ void OpenFiles()
     if (HostDescriptorsClash(fdTape, fdList)) {
         Clash("binary", szBinaryFile, "listing");
     }
-    if (!HostEmptyOutput(fdList) || !OpenListing(fdList)) {
+    if (!OpenListing(fdList)) {
         FatalError("%s - unable to write %s\n", szProgramName, szListFile);
     }
-    if (!HostEmptyOutput(fdTape) || !OpenTape(fdTape)) {
+    // Taken unemptied: until pass 1 has met every included file, an output
+    // might still be one of them (EmptyListing and EmptyTape after pass 1).
+    GuardOutputs(szListFile, fdList, szBinaryFile, fdTape);
+    if (!OpenTape(fdTape)) {
         FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
     }
 }
@@ -241,11 +349,13 @@ void ResetPass()
     ResetListingPass();
     ResetTapePass();
     ResetStack();
+    ResetInputsPass();
 }
 
 void ResetRun()
 {
     InitializeSymbols(aPseudoOps, nPseudoOps);
+    ResetInputs();
     ResetListing();
     ResetTape();
     SetPass(0);
@@ -257,13 +367,24 @@ void Assemble()
     if (!fQuiet) {
         fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
     }
+    DefineCommandLineNames();
 
-    while (NextSourceLine()) {
+    for (;;) {
+        if (!NextSourceLine()) {
+            // An included file's end reads on in the file that included it.
+            if (EndOfSourceFile()) {
+                continue;
+            }
+            break;
+        }
         char *pText = szSourceText;
         // Most lines hold no form feed, no "=" and no ":"; the reader has
         // noted which of them this one holds, and only those are looked for.
         if ((nLineMarks & MARK_FORM_FEED) != 0 && CheckFormFeed()) {
             AskNewPage();
+        }
+        if (CheckSourceDirective()) {
+            continue;
         }
         if ((nLineMarks & MARK_EQUALS) != 0 && CheckDefinition()) {
             continue;
@@ -352,6 +473,12 @@ BOOLEAN CheckPseudoOp(char **pText)
     }
     char szKey[PSEUDO_KEY_SIZE];
     snprintf(szKey, sizeof szKey, ".%s", szName);
+    // The directives that choose lines are taken only at a line's start.
+    if (IsSourceDirective(szKey)) {
+        FlagText(ET_LABEL_BEFORE, szKey);
+        List(nullptr, nullptr, nullptr, TRUE);
+        return TRUE;
+    }
     _SYMBOL *pSym = LookupSymbol(szKey, TRUE);
     if (pSym->Type == SYMBOL_PSEUDO && pSym->pHandler != nullptr) {
         AddReference(pSym, FALSE);
@@ -370,14 +497,18 @@ int RunTarn(int argc, char *argv[])
 {
     fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
     if (!ParseOptions(argc, argv)) {
-        fprintf(stderr, "Usage: %s [-e] [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
+        fprintf(stderr, szUsage, szProgramName);
+        return 1;
+    }
+    ResetRun();
+    if (!CheckDefinitions()) {
+        fprintf(stderr, szUsage, szProgramName);
         return 1;
     }
     if (!fQuiet) {
         fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
     }
 
-    ResetRun();
     OpenFiles();
     if (fErrorLines) {
         EnableErrorLines(szSourceName);
@@ -385,9 +516,18 @@ int RunTarn(int argc, char *argv[])
 
     SetPass(1);
     Assemble();
+    PASS_TRACE firstPass = passTrace;
     RewindSource();
+    // Pass 1 has met every included file, none of them an output: the
+    // outputs may be emptied now.
+    EmptyListing();
+    EmptyTape();
     SetPass(2);
     Assemble();
+    if (passTrace.nLines != firstPass.nLines || passTrace.nSkipped != firstPass.nSkipped ||
+        passTrace.nDigest != firstPass.nDigest) {
+        FatalError("%s - the source files changed between the passes\n", szProgramName);
+    }
     CheckListing();
 
     PunchChecksum();

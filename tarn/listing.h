@@ -31,6 +31,9 @@ extern _TOC    *pLastTOC;
 BOOLEAN OpenListing(int fd);
 // Takes the listing on an open descriptor (its file already emptied);
 // false when it cannot.
+void EmptyListing();
+// Empties the listing before pass 2 writes it: it is taken unemptied, since
+// until pass 1 has met every included file it might still be one of them.
 void CheckListing();
 // Ends the run when a write to the listing has failed.
 void CloseListing();
@@ -45,6 +48,9 @@ void EnableErrorLines(const char *pSourceName);
 // Each flagged row is followed on the console by a line per error letter.
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Pass 2: writes one listing line (echoed to the console when flagged).
+void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource);
+// Pass 2: a row with pMark where field, address and word stand, then the
+// current source line (fSource) or pText; echoed to the console when flagged.
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Formats one listing line to a stream.
 void NewPage();

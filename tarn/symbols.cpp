@@ -234,6 +234,7 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
     pSym->pLastRef = nullptr;
     pSym->nRefSpace = 0;
     pSym->pHandler = nullptr;
+    pSym->nDefinedPass = 0;
     Symbols[nSlot] = pSym;
     nFilledSlots++;
     return pSym;
@@ -264,7 +265,8 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
         return;
     }
     // One entry per line; the first mention on the line decides its mark.
-    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine) {
+    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine &&
+        pSym->pLastRef->nFile == nSourceFileNumber) {
         return;
     }
     size_t nRefs = (pSym->pLastRef == nullptr) ? 0 : static_cast<size_t>(pSym->pLastRef - pSym->pFirstRef) + 1;
@@ -274,7 +276,17 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
     _CREF *pRef = pSym->pFirstRef + nRefs;
     pRef->nLine = nSourceLine;
     pRef->fDefinition = fDefinition ? TRUE : FALSE;
+    pRef->nFile = nSourceFileNumber;
     pSym->pLastRef = pRef;
+}
+
+BOOLEAN IsDefinedAbove(const _SYMBOL *pSym)
+{
+    if (pSym == nullptr || pSym->Type == SYMBOL_UNDEFINED) {
+        return FALSE;
+    }
+    // Instructions and directives are there before the first line.
+    return (pSym->nDefinedPass == nPass || pSym->Type >= SYMBOL_MRI) ? TRUE : FALSE;
 }
 
 const _CREF *EndOfReferences(const _SYMBOL *pSym)
@@ -300,6 +312,7 @@ static const char *KindPhrase(SYMBOL_TYPE nType)
 
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
 {
+    pSym->nDefinedPass = nPass;
     if (nPass == 1) {
         if (pSym->Type == SYMBOL_UNDEFINED) {
             pSym->Type = nType;

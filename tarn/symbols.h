@@ -42,6 +42,7 @@ constexpr uint32_t FIRST_REF_SPACE = 4;  // references a symbol's block holds at
 struct _CREF {
     uint32_t nLine;          // source line of the reference
     int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
+    uint16_t nFile;          // the file of the line: 0 the main file, else an included one
 };
 
 struct _SYMBOL {
@@ -52,6 +53,7 @@ struct _SYMBOL {
     _CREF         *pLastRef;   // the latest reference in it
     uint32_t       nRefSpace;  // references the block has room for
     PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
+    uint16_t       nDefinedPass;  // the last pass whose lines reached a definition of it
 };
 
 extern _SYMBOL **Symbols;                // the table; null is an empty slot
@@ -66,6 +68,10 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
 // Finds a name, entering it as undefined when fEnter; null if absent otherwise.
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
 // Pass 2: records that the current source line mentions the symbol.
+BOOLEAN IsDefinedAbove(const _SYMBOL *pSym);
+// True when the lines of this pass so far have defined the symbol (or it
+// is an instruction or directive); false for null and for a name defined
+// only further down.
 const _CREF *EndOfReferences(const _SYMBOL *pSym);
 // One past the symbol's last reference; null when it has none.
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);

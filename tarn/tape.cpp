@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "host.h"
 #include "messages.h"
 
 uint8_t  abBinaryData[TAPE_BLOCK];
@@ -37,6 +38,14 @@ BOOLEAN OpenTape(int fd)
     cbBinaryData = 0;
     PunchLeader();
     return TRUE;
+}
+
+void EmptyTape()
+{
+    // Until pass 1 has met every included file, the tape might be one.
+    if (!HostEmptyOutput(fdBinaryFile)) {
+        FatalError("Error writing binary file. Assembly aborted.\n");
+    }
 }
 
 void CloseTape()

@@ -42,7 +42,7 @@ check() {
 }
 
 check host host
-check tarn tarn messages source symbols+tape listing location expressions pseudo_ops driver main
+check tarn tarn messages source symbols+tape listing location expressions pseudo_ops inputs driver main
 check taperom romtypes console pdpfile+romtools wordimage taperom main
 
 exit $failed

@@ -345,6 +345,7 @@ _SYMBOL *MakeSymbol(const char *name, SYMBOL_TYPE type, int32_t value, std::vect
         _CREF *c = (p->pLastRef == nullptr) ? p->pFirstRef : p->pLastRef + 1;
         c->nLine = static_cast<uint32_t>(r < 0 ? -r : r);
         c->fDefinition = r < 0 ? TRUE : FALSE;
+        c->nFile = 0;
         p->pLastRef = c;
     }
     return p;
