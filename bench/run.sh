@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# run.sh - speed of tarn against the PAL assembler palbart on one large program
-# Generates the program in both syntaxes, checks that both tapes load the same memory, times both.
+# run.sh - speed of tarn against the PAL assembler palbart on one large program,
+# and of taperom against srec_cat on the full tape it makes
+# Generates the program in both syntaxes, checks that both tapes load the same memory, times both;
+# then times taperom writing the Intel HEX pair from the tape against srec_cat writing the
+# same two files from the raw images, and taperom writing one whole-word image.
 #
 # Usage: bash bench/run.sh
 # Environment: BUILD (build directory, default build), RUNS (timed runs of each, default 5),
@@ -17,6 +20,7 @@ die() { echo "bench: $*" >&2; exit 1; }
 
 command -v palbart >/dev/null || die "palbart not found (Debian: apt-get install palbart)"
 command -v g++ >/dev/null || die "g++ not found"
+SREC_CAT=$(command -v srec_cat) || die "srec_cat not found (Debian: apt-get install srecord)"
 
 # The programs: build them when the build directory lacks them.
 TARN="$BUILD/tarn"
@@ -86,13 +90,44 @@ cmp "$WORK/rom/tarn-low.bin" "$WORK/rom/pal-low.bin" || die "low ROM images diff
 cmp "$WORK/rom/tarn-high.bin" "$WORK/rom/pal-high.bin" || die "high ROM images differ"
 echo "bench: both tapes load the same 32768 words" >&2
 
+# srec_cat writes the HEX pair from the raw images, with 16-byte records and
+# 16-bit addresses, so that its files are taperom's byte for byte.
+SREC_ARGS=(-intel -address-length=2 -output_block_size=16)
+"$TAPEROM" "$WORK/tarn/$ROMTAPE" "$WORK/rom/low.hex" "$WORK/rom/high.hex" 2>/dev/null ||
+    die "taperom failed on the HEX pair"
+for half in low high; do
+    "$SREC_CAT" "$WORK/rom/tarn-$half.bin" -binary -o "$WORK/rom/srec-$half.hex" "${SREC_ARGS[@]}" ||
+        die "srec_cat failed on the $half image"
+    cmp "$WORK/rom/$half.hex" "$WORK/rom/srec-$half.hex" || die "srec_cat's $half HEX file differs"
+done
+echo "bench: srec_cat writes the same HEX pair" >&2
+# Earlier builds of taperom to time beside this one (ROM_STEPS="dir ..."),
+# each checked to write the same HEX pair first.
+read -r -a steps <<< "${ROM_STEPS:-}"
+for dir in "${steps[@]}"; do
+    [ -x "$dir/taperom" ] || die "no taperom in $dir"
+    "$dir/taperom" "$WORK/tarn/$ROMTAPE" "$WORK/rom/step-low.hex" "$WORK/rom/step-high.hex" 2>/dev/null ||
+        die "$dir/taperom failed on the HEX pair"
+    cmp "$WORK/rom/low.hex" "$WORK/rom/step-low.hex" && cmp "$WORK/rom/high.hex" "$WORK/rom/step-high.hex" ||
+        die "$dir/taperom writes another HEX pair"
+done
+"$TAPEROM" -w "$WORK/tarn/$ROMTAPE" "$WORK/rom/words.mem" 2>/dev/null ||
+    die "taperom -w failed on the .mem image"
+
 # --- Timing -----------------------------------------------------------------
-# Interleaved, so that a slow moment of the machine hits both; best of RUNS.
+# Interleaved, so that a slow moment of the machine hits all; best of RUNS
+# for the assemblers, best and median for the ROM writers.
 best() { # best-so-far new -> smaller
     awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'
 }
-tarn_best="" pal_best="" rom_best=""
-tarn_cpu="" pal_cpu="" rom_cpu=""
+TIMES="$WORK/times"
+rm -rf "$TIMES"; mkdir -p "$TIMES"
+# timed NAME CMD ARGS...: one "wall cpu" line appended to $TIMES/NAME
+timed() {
+    local name=$1; shift
+    "$TOOL" run "$@" >> "$TIMES/$name" || die "$name failed while timed"
+}
+tarn_best="" pal_best="" tarn_cpu="" pal_cpu=""
 for ((i = 1; i <= RUNS; i++)); do
     t=$(cd "$WORK/tarn" && "$TOOL" run "$TARN" prog.trn) || die "tarn failed while timed"
     read -r w c <<< "$t"
@@ -100,11 +135,31 @@ for ((i = 1; i <= RUNS; i++)); do
     t=$(cd "$WORK/pal" && "$TOOL" run palbart prog.pal) || die "palbart failed while timed"
     read -r w c <<< "$t"
     pal_best=$(best "$pal_best" "$w"); pal_cpu=$(best "$pal_cpu" "$c")
-    t=$("$TOOL" run "$TAPEROM" "$WORK/tarn/$ROMTAPE" "$WORK/rom/low.bin" "$WORK/rom/high.bin") ||
-        die "taperom failed while timed"
-    read -r w c <<< "$t"
-    rom_best=$(best "$rom_best" "$w"); rom_cpu=$(best "$rom_cpu" "$c")
+    timed raw "$TAPEROM" "$WORK/tarn/$ROMTAPE" "$WORK/rom/low.bin" "$WORK/rom/high.bin"
+    timed hex "$TAPEROM" "$WORK/tarn/$ROMTAPE" "$WORK/rom/low.hex" "$WORK/rom/high.hex"
+    # The pair from srec_cat is two runs: their sum is one measurement.
+    timed srec1 "$SREC_CAT" "$WORK/rom/tarn-low.bin" -binary -o "$WORK/rom/srec-low.hex" "${SREC_ARGS[@]}"
+    timed srec2 "$SREC_CAT" "$WORK/rom/tarn-high.bin" -binary -o "$WORK/rom/srec-high.hex" "${SREC_ARGS[@]}"
+    timed mem "$TAPEROM" -w "$WORK/tarn/$ROMTAPE" "$WORK/rom/words.mem"
+    for ((s = 0; s < ${#steps[@]}; s++)); do
+        timed "step$s" "${steps[s]}/taperom" "$WORK/tarn/$ROMTAPE" "$WORK/rom/step-low.hex" "$WORK/rom/step-high.hex"
+    done
 done
+paste -d' ' "$TIMES/srec1" "$TIMES/srec2" |
+    awk '{ printf "%.6f %.6f\n", $1 + $3, $2 + $4 }' > "$TIMES/srec"
+
+# stats NAME: "best median cpu-best" of the measurements, in seconds
+stats() {
+    sort -g -k1,1 "$TIMES/$1" | awk -v c="$(sort -g -k2,2 "$TIMES/$1" | head -1 | cut -d' ' -f2)" '
+        { w[NR] = $1 }
+        END { m = NR % 2 ? w[(NR + 1) / 2] : (w[NR / 2] + w[NR / 2 + 1]) / 2
+              printf "%s %s %s\n", w[1], m, c }'
+}
+row() { # label NAME
+    local b m c
+    read -r b m c <<< "$(stats "$2")"
+    printf "  %-34s %8.4f s  %8.4f s  (%.4f s)\n" "$1" "$b" "$m" "$c"
+}
 
 echo "Program: $LINES source lines, 768 labels, 8 fields x 4096 words"
 echo "Build:   $BUILD (${FLAGS:-flags unknown})"
@@ -112,5 +167,16 @@ echo "Best of $RUNS runs, wall clock (CPU user+system):"
 printf "  tarn     listing + tape    %8.4f s  (%.4f s)\n" "$tarn_best" "$tarn_cpu"
 printf "  palbart  listing + binary  %8.4f s  (%.4f s)\n" "$pal_best" "$pal_cpu"
 awk -v p="$pal_best" -v t="$tarn_best" 'BEGIN { printf "  ratio palbart / tarn      %8.2f  (goal: 2.00 or more)\n", p / t }'
-printf "  taperom  full tape         %8.4f s  (%.4f s)  [%s]\n" "$rom_best" "$rom_cpu" "$ROMTAPE"
+echo "ROM images from the full tape [$ROMTAPE], $RUNS runs: wall best, wall median (CPU best):"
+row "taperom, raw binary pair" raw
+row "taperom, Intel HEX pair" hex
+row "srec_cat, raw to HEX (2 runs)" srec
+row "taperom -w, one .mem image" mem
+for ((s = 0; s < ${#steps[@]}; s++)); do
+    row "${steps[s]}/taperom, HEX" "step$s"
+done
+read -r hb hm _ <<< "$(stats hex)"
+read -r sb sm _ <<< "$(stats srec)"
+awk -v hb="$hb" -v hm="$hm" -v sb="$sb" -v sm="$sm" 'BEGIN {
+    printf "  ratio taperom / srec_cat, HEX pair: %.2f best, %.2f median  (goal: 0.30 or less)\n", hb / sb, hm / sm }'
 echo "Files in $WORK"

@@ -12,7 +12,7 @@ constexpr LONG IMAGE_BYTES = 4096;   // small, so out-of-range records are commo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 {
-    const std::string &name = WriteScratch("/tmp/fuzz_hex_XXXXXX.hex", 4, pData, cbData);
+    const std::string &name = WriteScratch("fuzz_hex_XXXXXX.hex", 4, pData, cbData);
 
     std::vector<BYTE> image(IMAGE_BYTES + 1, 0xA5);
     LONG n = LoadHex(name.c_str(), image.data(), 0, IMAGE_BYTES);

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
 {
-    const std::string &name = WriteScratch("/tmp/fuzz_tape_XXXXXX", 0, pData, cbData);
+    const std::string &name = WriteScratch("fuzz_tape_XXXXXX", 0, pData, cbData);
 
     std::vector<WORD> memory(MEMORY_WORDS);
     LoadPDP(name.c_str(), memory.data(), MEMORY_WORDS);

@@ -30,6 +30,11 @@ cp "$top"/fuzz/regressions/hex/* "$corpus/hex/" 2>/dev/null || true
 
 export ASAN_OPTIONS=detect_leaks=0
 status=0
+# Each fuzzer removes its scratch file or folder when its time is up; they
+# make them in a directory of this run's own, which must end empty.
+export TMPDIR=$build/scratch
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 pids=()
 for target in tarn tape hex pal2tarn; do
   max_len=4096
@@ -41,6 +46,10 @@ done
 for i in 0 1 2 3; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
+left=$(ls -A "$TMPDIR")
+if [[ -n $left ]]; then
+  echo "scratch files left behind:"; echo "$left"; status=1
+fi
 for target in tarn tape hex pal2tarn; do
   echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/$target.log" | tail -1)"
   grep -E 'ERROR|Test unit written' "$build/$target.log" && status=1

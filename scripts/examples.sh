@@ -51,11 +51,32 @@ if [[ $checksum != "$vector" ]]; then
 fi
 echo "ROM pair: $low $high (reset jump $vector kept at 7777)"
 
+# One monitor source for two boards, their equates and console driver
+# shared in examples/include: a tape and a ROM pair (one field, 4096
+# words) for each board.
+for board in full reduced; do
+  name=monitor-$board
+  define=FULL; [[ $board == reduced ]] && define=REDUCED
+  if ! "$tarn" -D "$define" -I "$root/examples/include" -l "$out/$name.lst" -b "$out/$name.bin" \
+       "$root/examples/monitor/monitor.trn" 2>"$out/$name.err" ||
+     ! grep -q -- '- No errors detected$' "$out/$name.err"; then
+    echo "FAIL: $name: source errors" >&2; cat "$out/$name.err" >&2; exit 1
+  fi
+  if ! "$taperom" -s10000 "$out/$name.bin" "$out/$name-low.hex" "$out/$name-high.hex" 2>"$out/$name-rom.err"; then
+    echo "FAIL: $name: taperom failed" >&2; cat "$out/$name-rom.err" >&2; exit 1
+  fi
+  echo "assembled $name: $out/$name.bin, ROM pair $out/$name-low.hex $out/$name-high.hex"
+done
+# The two builds differ where the boards do, and only there.
+grep -q '^ *[0-9:]*    skipped .*WRITE1' "$out/monitor-full.lst" ||
+  fail "monitor-full: the reduced board's console lines are not skipped"
+cmp -s "$out/monitor-full.bin" "$out/monitor-reduced.bin" && fail "the two monitor tapes are the same"
+
 # The tests are registered when the build is configured, from the
 # examples with an expected console output beside them: configure again so
 # that a new example is not missed.
 cmake -S "$root" -B "$build" >/dev/null || fail "cmake could not configure $build"
-for expected in "$root"/examples/*.out; do
+for expected in "$root"/examples/*.out "$root"/examples/monitor/*.out; do
   name=$(basename "$expected" .out)
   ctest --test-dir "$build" -N -R "^sim/$name\$" | grep -q "sim/$name\$" ||
     fail "no test sim/$name in $build: configure it with -DBUILD_TESTS=ON"

@@ -11,8 +11,10 @@ needs=(
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "simh:pdp8"
   "srecord:srec_cat"
+  "iverilog:iverilog"
   "palbart:palbart"
   "groff-base:groff"
+  "vim:vim"
   "clang:clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )

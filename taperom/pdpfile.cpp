@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <cstdio>
 
+#include "host.h"
+
 // Frame values: the first byte shifted left by 6, the second byte's data
 // bits ORed in. Their kind lies in bits 13..12.
 constexpr WORD KIND_MASK    = 030000;
@@ -28,18 +30,49 @@ static int16_t  nBufPos;
 static WORD     wFrame;
 static uint16_t nChecksum;
 
-// Next byte of the file; FALSE at the end or on a read error.
+// Why the last read gave no byte: the end of the tape, a failed read, or
+// a tape longer than any tape of this memory (an endless device).
+enum READ_STATE { READ_OK, READ_FAILED, READ_TOO_LONG };
+static READ_STATE nReadState;
+static uint32_t   cbTapeRead;      // bytes read so far
+
+// Next byte of the file; FALSE at the end, on a read error and past
+// MAX_TAPE_BYTES (nReadState tells which).
 static BOOL ReadPDPByte(BYTE *pb)
 {
     if (nBufPos >= cbBuffer) {
-        ssize_t cb = read(hFile, abBuffer, sizeof abBuffer);
+        ptrdiff_t cb = HostRead(hFile, abBuffer, sizeof abBuffer);
         if (cb <= 0) {
+            nReadState = (cb < 0) ? READ_FAILED : READ_OK;
+            return FALSE;
+        }
+        if (static_cast<uint32_t>(cb) > MAX_TAPE_BYTES - cbTapeRead) {
+            nReadState = READ_TOO_LONG;
             return FALSE;
         }
         cbBuffer = static_cast<int16_t>(cb);
         nBufPos = 0;
+        cbTapeRead += static_cast<uint32_t>(cb);
     }
     *pb = abBuffer[nBufPos++];
+    return TRUE;
+}
+
+// After a read gave no byte: a failed read or an overlong tape is
+// reported and ends the load, never taken for the end of the tape.
+static BOOL ReadStopped(const char *lpszFileName)
+{
+    if (nReadState == READ_OK) {
+        return FALSE;
+    }
+    if (nReadState == READ_FAILED) {
+        fprintf(stderr, "%s: error reading file\n", lpszFileName);
+    } else {
+        fprintf(stderr, "%s: tape longer than %lu bytes\n", lpszFileName,
+                static_cast<unsigned long>(MAX_TAPE_BYTES));
+    }
+    close(hFile);
+    hFile = -1;
     return TRUE;
 }
 
@@ -152,12 +185,14 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
     }
     cbBuffer = 0;
     nBufPos = 0;
+    cbTapeRead = 0;
+    nReadState = READ_OK;
 
     // Whatever comes before the first leader byte is not tape.
     BYTE b;
     do {
         if (!ReadPDPByte(&b)) {
-            return NoTapeData(lpszFileName);
+            return ReadStopped(lpszFileName) ? FALSE : NoTapeData(lpszFileName);
         }
     } while (b != SINGLE_FRAME);
 
@@ -167,6 +202,9 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
         do {
             fMore = ReadPDPFrame(&wFrame);
         } while (fMore && wFrame == LEADER_FRAME);
+        if (!fMore && ReadStopped(lpszFileName)) {
+            return FALSE;
+        }
         if (!fMore && nSegments == 0) {
             return NoTapeData(lpszFileName);
         }
@@ -180,6 +218,9 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
         int32_t cwSegment = LoadPDPSegment(hpwMemory, cwMemory);
         nSegments++;
         if (cwSegment <= 0) {
+            if (ReadStopped(lpszFileName)) {
+                return FALSE;
+            }
             fprintf(stderr, "%s: error loading segment %u\n", lpszFileName,
                     static_cast<unsigned>(nSegments));
             close(hFile);

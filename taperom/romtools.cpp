@@ -10,9 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host.h"
+
 constexpr unsigned HEX_DATA_TYPE = 0;   // record types 00 data, 01 end
 constexpr unsigned HEX_END_TYPE  = 1;
 constexpr unsigned HEX_MAX_RECORD_BYTES = 0xFF;   // the byte count is one byte
+// One record as written: colon, count, address, type, data, checksum, line end.
+constexpr size_t HEX_LINE_SIZE = 1 + 2 * (1 + 2 + 1 + HEX_RECORD_BYTES + 1) + 1;
+constexpr size_t HEX_STREAM_SIZE = 65536;   // bytes the stream holds before each write
 constexpr mode_t IMAGE_MODE   = 0666;   // read and write, as the umask allows
 
 static char LowerAscii(char ch)
@@ -79,14 +84,24 @@ static unsigned HexChecksum(unsigned cbRecord, unsigned nAddress, unsigned nType
 
 void SetFileType(char *lpszName, const char *lpszType)
 {
-    if (*FileExtension(lpszName) == '\0') {
+    // A device or a fifo is named as it is; completed, the name would be
+    // some other file.
+    if (*FileExtension(lpszName) == '\0' && !HostIsSpecialName(lpszName)) {
         AppendType(lpszName, lpszType);
     }
+}
+
+BOOL IsFileType(const char *lpszName, const char *lpszType)
+{
+    return SameText(FileExtension(lpszName), lpszType) ? TRUE : FALSE;
 }
 
 BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize)
 {
     const char *pExt = FileExtension(lpszName);
+    if (*pExt == '\0' && HostIsSpecialName(lpszName)) {
+        return DumpHex(lpszName, hpMemory, lOffset, lSize);     // /dev/stdout, a fifo
+    }
     if (*pExt == '\0') {
         if (!AppendType(lpszName, ".hex")) {
             fprintf(stderr, "%s: file name too long\n", lpszName);
@@ -104,6 +119,15 @@ BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lS
     return FALSE;
 }
 
+// Two upper-case hexadecimal digits of a byte.
+static char *PutHexByte(char *p, unsigned b)
+{
+    static const char acHexDigits[] = "0123456789ABCDEF";
+    p[0] = acHexDigits[(b >> 4) & 0xF];
+    p[1] = acHexDigits[b & 0xF];
+    return p + 2;
+}
+
 BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory)
 {
     FILE *pFile = fopen(lpszFile, "w");
@@ -111,16 +135,30 @@ BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cb
         fprintf(stderr, "%s: unable to write file\n", lpszFile);
         return FALSE;
     }
+    // Written in large blocks: one system call per 4 KB cost more than the
+    // formatting. The buffer outlives the stream, which is closed here.
+    static char acStream[HEX_STREAM_SIZE];
+    setvbuf(pFile, acStream, _IOFBF, sizeof acStream);
+    // Each record is formed whole and handed to the stream at once: a
+    // formatted write per byte cost nine tenths of a full image's time.
     for (LONG lPos = 0; lPos < cbMemory; lPos += HEX_RECORD_BYTES) {
         LONG cbRecord = cbMemory - lPos < HEX_RECORD_BYTES ? cbMemory - lPos
                                                            : HEX_RECORD_BYTES;
         unsigned nAddress = static_cast<unsigned>(lPos + cbOffset) & 0xFFFF;
-        fprintf(pFile, ":%02X%04X00", static_cast<unsigned>(cbRecord), nAddress);
+        char acLine[HEX_LINE_SIZE];
+        char *p = acLine;
+        *p++ = ':';
+        p = PutHexByte(p, static_cast<unsigned>(cbRecord));
+        p = PutHexByte(p, nAddress >> 8);
+        p = PutHexByte(p, nAddress & 0xFF);
+        p = PutHexByte(p, HEX_DATA_TYPE);
         for (LONG i = 0; i < cbRecord; i++) {
-            fprintf(pFile, "%02X", hpbMemory[lPos + i]);
+            p = PutHexByte(p, hpbMemory[lPos + i]);
         }
-        fprintf(pFile, "%02X\n", HexChecksum(static_cast<unsigned>(cbRecord), nAddress,
-                                              HEX_DATA_TYPE, hpbMemory + lPos));
+        p = PutHexByte(p, HexChecksum(static_cast<unsigned>(cbRecord), nAddress,
+                                      HEX_DATA_TYPE, hpbMemory + lPos));
+        *p++ = '\n';
+        fwrite(acLine, 1, static_cast<size_t>(p - acLine), pFile);
     }
     fprintf(pFile, ":00000001FF\n");
     // A full disk shows only in the stream's state or when it is closed.
@@ -271,7 +309,7 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
     while (cbRead < cbMemory) {
         LONG cbRoom = cbMemory - cbRead;
         size_t cbChunk = static_cast<size_t>(cbRoom < BINARY_READ_SIZE ? cbRoom : BINARY_READ_SIZE);
-        ssize_t cb = read(hFile, hpbMemory + cbRead, cbChunk);
+        ptrdiff_t cb = HostRead(hFile, hpbMemory + cbRead, cbChunk);
         if (cb < 0) {
             fprintf(stderr, "%s: error reading file\n", lpszFile);
             close(hFile);
@@ -284,7 +322,7 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
     }
     if (cbRead >= cbMemory) {
         BYTE bMore;
-        ssize_t cb = read(hFile, &bMore, 1);
+        ptrdiff_t cb = HostRead(hFile, &bMore, 1);
         if (cb < 0) {
             fprintf(stderr, "%s: error reading file\n", lpszFile);
             close(hFile);

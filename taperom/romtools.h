@@ -9,9 +9,13 @@
 // so that an extension can be appended in place.
 
 void SetFileType(char *lpszName, const char *lpszType);
-// Appends lpszType (".bin") when the name has no extension.
+// Appends lpszType (".bin") when the name has no extension and is no
+// device or fifo (which is used as it stands).
+BOOL IsFileType(const char *lpszName, const char *lpszType);
+// Whether the name's extension is lpszType (".hex"), in any letter case.
 BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lSize);
-// Writes Intel HEX (".hex" or no extension, then made ".hex") or raw binary.
+// Writes Intel HEX (".hex" or no extension, then made ".hex"; a device or
+// fifo without one keeps its name) or raw binary.
 BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory);
 // Writes 16-byte data records and the end record.
 BOOL DumpBinary(const char *lpszFile, const BYTE *hpbMemory, LONG cbMemory);

@@ -19,6 +19,9 @@ constexpr int  FILE_NAME_SIZE   = 260;    // file-name buffers, terminator inclu
 constexpr int  EXTENSION_ROOM   = 4;      // ".bin" or ".hex" appended in place
 constexpr int  MAX_FILE_NAME    = FILE_NAME_SIZE - 1 - EXTENSION_ROOM;
 constexpr int  TAPE_BUFFER_SIZE = 512;    // bytes per read of a tape image
+// Bytes read of a tape at most: a tape that loads all 32768 words takes
+// some 66000; beyond this it is an endless device, not a tape.
+constexpr uint32_t MAX_TAPE_BYTES = 4194304;
 constexpr LONG MEMORY_WORDS     = 32768;  // eight fields of 4096 words
 constexpr WORD FIELD_WORDS      = 010000; // 4096 words in a field
 constexpr int  HEX_RECORD_BYTES = 16;     // data bytes per Intel HEX record

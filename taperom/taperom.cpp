@@ -1,40 +1,46 @@
 // taperom.cpp - the ROM build driver of the image builder.
-// Owns the command line, the settings, the memory and the two image arrays.
+// Owns the command line, the settings, the memory, the two image arrays
+// and the map of loaded words.
 #include "taperom.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console.h"
+#include "host.h"
 #include "pdpfile.h"
 #include "romtools.h"
+#include "wordimage.h"
 
 char szInputFile[FILE_NAME_SIZE];
 char szLowFile[FILE_NAME_SIZE];
 char szHighFile[FILE_NAME_SIZE];
+char szImageFile[FILE_NAME_SIZE];
 UINT nROMOffset;
 UINT nROMSize;
 int16_t nChecksumOffset;
 BOOL fReverse;
 BOOL fKESTREL;
+BOOL fWords;
 HPWORD hpwPDP;
 HPBYTE hpbHigh;
 HPBYTE hpbLow;
+HPBYTE hpbLoaded;
 
 constexpr unsigned long DEFAULT_ROM_SIZE = 0100000;   // the whole memory
 constexpr unsigned long MAX_CHECKSUM_OFFSET = 07777;
+// Fills the memory before a -w load: the tape stores 12-bit words only,
+// so a word still holding it was not loaded.
+constexpr WORD UNLOADED_WORD = 0100000;
 
 static const char *const aszUsage[] = {
     "Usage:\n",
     "\ttaperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n",
+    "\ttaperom -w [-onnnn] [-snnnn] [-cnnnn] input-file image-file\n",
     "\n",
     "Options:\n",
     "\t-onnnnn\t- set ROM offset, in octal\n",
@@ -42,8 +48,9 @@ static const char *const aszUsage[] = {
     "\t-cnnnnn\t- set checksum location, in octal\n",
     "\t-r\t- reverse bit order\n",
     "\t-p\t- KESTREL model 1 addressing\n",
+    "\t-w\t- one image of whole words: .mem, .mif, .coe or .bin\n",
 };
-static_assert(sizeof aszUsage / sizeof aszUsage[0] == 9, "nine usage lines");
+static_assert(sizeof aszUsage / sizeof aszUsage[0] == 11, "eleven usage lines");
 
 [[noreturn]] __attribute__((format(printf, 1, 2)))
 static void Fatal(const char *lpszFormat, ...)
@@ -60,8 +67,11 @@ static const char szVersion[] = "taperom 3.32\n";
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
     "Usage: taperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] [-q] input-file low-file high-file\n",
+    "       taperom -w [-onnnn] [-snnnn] [-cnnnn] [-q] input-file image-file\n",
     "Turns a binary loader tape image into two ROM images, one byte per 12-bit\n",
     "word: the low image holds bits 5-0 of each word, the high image bits 11-6.\n",
+    "With -w, writes one image of whole 12-bit words instead, for an FPGA or an\n",
+    "emulator memory.\n",
     "\n",
     "  input-file  the tape image; \".bin\" is added when the name has no extension\n",
     "  low-file    the image of the low six bits of each word\n",
@@ -76,13 +86,24 @@ static const char *const aszHelp[] = {
     "  -p          KESTREL model 1 addressing: address bits in reverse order\n",
     "  -q          quiet: print only warnings and errors (no loaded, checksum,\n",
     "              written or address trace lines)\n",
+    "  -w          one image-file of the window's words, at addresses from 0; its\n",
+    "              extension names the format: .mem (hex text for $readmemh, only\n",
+    "              the words the tape loaded), .mif (octal), .coe (radix 8) or\n",
+    "              .bin (two bytes a word, low byte first); -r and -p are refused\n",
     "  --help      show this text and exit\n",
     "  --version   show the version and exit\n",
 };
 
+static bool fOutputClosed;    // standard output was closed when the run began
+
 // Text asked for on standard output; the status says whether it got there.
 [[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t cLines)
 {
+    // /dev/null holds the closed descriptor and would take the text without
+    // a failure: the text is lost all the same.
+    if (fOutputClosed) {
+        exit(1);
+    }
     for (size_t i = 0; i < cLines; i++) {
         fputs(apszLines[i], stdout);
     }
@@ -111,12 +132,13 @@ static BOOL ParseOctal(const char *lpszText, unsigned long *pValue)
 
 void ParseCommand(int argc, const char *const argv[])
 {
-    szInputFile[0] = szLowFile[0] = szHighFile[0] = '\0';
+    szInputFile[0] = szLowFile[0] = szHighFile[0] = szImageFile[0] = '\0';
     nROMOffset = 0;
     nROMSize = static_cast<UINT>(DEFAULT_ROM_SIZE);
     nChecksumOffset = -1;
     fReverse = FALSE;
     fKESTREL = FALSE;
+    fWords = FALSE;
     SetQuiet(FALSE);
 
     if (argc <= 1) {
@@ -126,14 +148,24 @@ void ParseCommand(int argc, const char *const argv[])
         exit(0);
     }
 
+    // -w may stand anywhere, but it decides how many file names there are
+    // and which options belong, so it is known before the first argument.
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "-w") == 0) {
+            fWords = TRUE;
+        }
+    }
+
     // Offset and size are judged at full width, before they become 16 bits.
     unsigned long lOffset = 0, lSize = DEFAULT_ROM_SIZE, lValue;
     for (int i = 1; i < argc; i++) {
         const char *lpszArg = argv[i];
         if (lpszArg[0] != '-') {
-            char *lpszSlot = !szInputFile[0] ? szInputFile
-                           : !szLowFile[0]   ? szLowFile
-                           : !szHighFile[0]  ? szHighFile : nullptr;
+            char *lpszSlot = !szInputFile[0]           ? szInputFile
+                           : fWords && !szImageFile[0] ? szImageFile
+                           : fWords                    ? nullptr
+                           : !szLowFile[0]             ? szLowFile
+                           : !szHighFile[0]            ? szHighFile : nullptr;
             if (!lpszSlot) {
                 Fatal("TAPEROM: too many files specified: \"%s\"\n", lpszArg);
             }
@@ -163,17 +195,22 @@ void ParseCommand(int argc, const char *const argv[])
                 Fatal("TAPEROM: illegal offset: \"%s\"\n", lpszArg);
             }
             nChecksumOffset = static_cast<int16_t>(lValue);
+        } else if ((strcmp(lpszArg, "-r") == 0 || strcmp(lpszArg, "-p") == 0) && fWords) {
+            // Both describe how a byte-wide pair is wired; a word image has no such wiring.
+            Fatal("TAPEROM: \"%s\" describes a ROM pair and is refused with -w\n", lpszArg);
         } else if (strcmp(lpszArg, "-r") == 0) {
             fReverse = TRUE;
         } else if (strcmp(lpszArg, "-p") == 0) {
             fKESTREL = TRUE;
         } else if (strcmp(lpszArg, "-q") == 0) {
             SetQuiet(TRUE);
+        } else if (strcmp(lpszArg, "-w") == 0) {
+            // Taken before the loop.
         } else {
             Fatal("TAPEROM: unknown option - \"%s\"\n\n", lpszArg);
         }
     }
-    if (!szHighFile[0]) {
+    if (fWords ? !szImageFile[0] : !szHighFile[0]) {
         Fatal("TAPEROM: required file names missing\n");
     }
 
@@ -227,111 +264,33 @@ UINT FixKESTRELAddress(UINT x)
     return w;
 }
 
-constexpr size_t FULL_PATH_SIZE = PATH_MAX + FILE_NAME_SIZE;   // directory and name
-constexpr int MAX_LINK_DEPTH = 8;   // links to links followed to a file not there yet
-
-// What a file name leads to: the file itself where it exists (links
-// followed, so a hard or symbolic link is the file it names), otherwise
-// the full path the file would be created at.
-struct FILE_IDENTITY {
-    bool fExists;
-    bool fRegular;      // a plain file: a device such as /dev/null may be named twice
-    dev_t nDevice;
-    ino_t nInode;
-    char szPath[FULL_PATH_SIZE];
-};
-
-// The full path of a name, its directory part resolved, so that "a.hex"
-// and "./a.hex" meet.
-static void FullPath(const char *lpszName, char *lpszPath)
-{
-    char szDir[FULL_PATH_SIZE];
-    snprintf(szDir, sizeof szDir, "%s", lpszName);
-    char *pSlash = strrchr(szDir, '/');
-    const char *lpszBase = lpszName;
-    if (pSlash) {
-        lpszBase = lpszName + (pSlash - szDir) + 1;
-        pSlash[pSlash == szDir ? 1 : 0] = '\0';   // "/name" keeps its root
-    } else {
-        snprintf(szDir, sizeof szDir, ".");
-    }
-    // A path that does not fit stays the name as given.
-    char szResolved[PATH_MAX];
-    if (!realpath(szDir, szResolved) ||
-        snprintf(lpszPath, FULL_PATH_SIZE, "%s/%s", szResolved, lpszBase) >= static_cast<int>(FULL_PATH_SIZE)) {
-        snprintf(lpszPath, FULL_PATH_SIZE, "%s", lpszName);
-    }
-}
-
-static void IdentifyFile(const char *lpszName, FILE_IDENTITY *pId)
-{
-    struct stat st;
-    pId->fExists = stat(lpszName, &st) == 0;
-    pId->fRegular = pId->fExists && S_ISREG(st.st_mode);
-    pId->nDevice = pId->fExists ? st.st_dev : 0;
-    pId->nInode = pId->fExists ? st.st_ino : 0;
-    if (pId->fExists) {
-        return;
-    }
-    // A symbolic link to a file not there yet leads to the file that
-    // writing it would create.
-    char szName[FULL_PATH_SIZE];
-    snprintf(szName, sizeof szName, "%s", lpszName);
-    for (int nDepth = 0;; nDepth++) {
-        FullPath(szName, pId->szPath);
-        char szTarget[FULL_PATH_SIZE];
-        ssize_t cbTarget = -1;
-        if (nDepth < MAX_LINK_DEPTH && lstat(pId->szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
-            cbTarget = readlink(pId->szPath, szTarget, sizeof szTarget - 1);
-        }
-        if (cbTarget < 0) {
-            return;
-        }
-        szTarget[cbTarget] = '\0';
-        // A relative target lies in the link's directory.
-        const char *pSlash = strrchr(pId->szPath, '/');
-        const int cbDir = pSlash ? static_cast<int>(pSlash - pId->szPath) : 0;
-        int cbName = szTarget[0] == '/' || !pSlash
-                         ? snprintf(szName, sizeof szName, "%s", szTarget)
-                         : snprintf(szName, sizeof szName, "%.*s/%s", cbDir, pId->szPath, szTarget);
-        if (cbName < 0 || cbName >= static_cast<int>(sizeof szName)) {
-            return;
-        }
-    }
-}
-
-static bool SameFile(const FILE_IDENTITY *pA, const FILE_IDENTITY *pB)
-{
-    if (pA->fExists || pB->fExists) {
-        return pA->fExists && pB->fExists && pA->fRegular && pA->nDevice == pB->nDevice &&
-               pA->nInode == pB->nInode;
-    }
-    return strcmp(pA->szPath, pB->szPath) == 0;
-}
-
 // Each image must be a file of its own, neither the tape nor the other
 // image: writing it would destroy the tape or the other half of the pair.
 static BOOL CheckOutputFiles()
 {
-    FILE_IDENTITY idInput, idLow, idHigh;
-    IdentifyFile(szInputFile, &idInput);
-    IdentifyFile(szLowFile, &idLow);
-    IdentifyFile(szHighFile, &idHigh);
     const struct {
-        const char *lpszRole, *lpszName;
-        const FILE_IDENTITY *pFile, *pOther;
-        const char *lpszOtherRole;
+        const char *lpszRole, *lpszName, *lpszOther, *lpszOtherRole;
     } aPairs[] = {
-        {"high", szHighFile, &idHigh, &idInput, "input"},
-        {"low", szLowFile, &idLow, &idInput, "input"},
-        {"high", szHighFile, &idHigh, &idLow, "low"},
+        {"high", szHighFile, szInputFile, "input"},
+        {"low", szLowFile, szInputFile, "input"},
+        {"high", szHighFile, szLowFile, "low"},
     };
     for (const auto &pair : aPairs) {
-        if (SameFile(pair.pFile, pair.pOther)) {
+        if (HostNamesClash(pair.lpszName, pair.lpszOther)) {
             fprintf(stderr, "TAPEROM: %s file %s is the %s file\n",
                     pair.lpszRole, pair.lpszName, pair.lpszOtherRole);
             return FALSE;
         }
+    }
+    return TRUE;
+}
+
+// The one image of -w must not be the tape either.
+static BOOL CheckImageFile()
+{
+    if (HostNamesClash(szImageFile, szInputFile)) {
+        fprintf(stderr, "TAPEROM: image file %s is the input file\n", szImageFile);
+        return FALSE;
     }
     return TRUE;
 }
@@ -349,6 +308,9 @@ static void SealField(uint32_t wBase)
     hpwPDP[nAddress] = 0;
     WORD wChecksum = CalculateChecksum(hpwPDP + wBase, FIELD_WORDS);
     hpwPDP[nAddress] = wChecksum;
+    if (hpbLoaded) {
+        hpbLoaded[nAddress] = 1;
+    }
     Progress("TAPEROM: field %d checksum = %04o\n",
             static_cast<int>(wBase / FIELD_WORDS), wChecksum);
 }
@@ -358,50 +320,75 @@ static void FreeArrays()
     free(hpwPDP);
     free(hpbHigh);
     free(hpbLow);
+    free(hpbLoaded);
     hpwPDP = nullptr;
-    hpbHigh = hpbLow = nullptr;
+    hpbHigh = hpbLow = hpbLoaded = nullptr;
 }
 
-void OpenStandardFiles()
+// Which words the tape loaded, from the memory filled with UNLOADED_WORD
+// before; the others become 0000, as for the pair.
+static void MarkLoadedWords()
 {
-    // Descriptors are handed out lowest first: with 0 to 2 held open here,
-    // no file opened later can become the console.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
+    for (LONG n = 0; n < MEMORY_WORDS; n++) {
+        const bool fLoaded = (hpwPDP[n] & UNLOADED_WORD) == 0;
+        hpbLoaded[n] = fLoaded ? 1 : 0;
+        if (!fLoaded) {
+            hpwPDP[n] = 0;
         }
-        // The lower ones are open, so it must come back as fd; if it does
-        // not, there is no console to say so on.
-        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
-            exit(1);
-        }
+    }
+}
+
+// A word the images leave out, though the tape put something there.
+static void WarnOutside(uint32_t n)
+{
+    if (hpwPDP[n] != 0) {
+        fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
+                static_cast<unsigned>(n));
     }
 }
 
 int RunTaperom(int argc, const char *const argv[])
 {
-    OpenStandardFiles();
+    fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
     ParseCommand(argc, argv);
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
-    hpbHigh = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
-    hpbLow = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
-    if (!hpwPDP || !hpbHigh || !hpbLow) {
+    if (fWords) {
+        hpbLoaded = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
+    } else {
+        hpbHigh = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
+        hpbLow = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
+    }
+    if (!hpwPDP || (fWords ? !hpbLoaded : !hpbHigh || !hpbLow)) {
         Fatal("TAPEROM: out of memory\n");
     }
 
     SetFileType(szInputFile, ".bin");
-    // The image names as they will be written, so that they can be
-    // compared with the tape and each other before anything is opened.
-    SetFileType(szHighFile, ".hex");
-    SetFileType(szLowFile, ".hex");
-    if (!CheckOutputFiles()) {
-        FreeArrays();
-        return 1;
+    if (fWords) {
+        // The image's name must say its format; it gets no extension of its own.
+        if (!CheckWordImageName(szImageFile) || !CheckImageFile()) {
+            FreeArrays();
+            return 1;
+        }
+        for (LONG n = 0; n < MEMORY_WORDS; n++) {
+            hpwPDP[n] = UNLOADED_WORD;
+        }
+    } else {
+        // The image names as they will be written, so that they can be
+        // compared with the tape and each other before anything is opened.
+        SetFileType(szHighFile, ".hex");
+        SetFileType(szLowFile, ".hex");
+        if (!CheckOutputFiles()) {
+            FreeArrays();
+            return 1;
+        }
     }
     if (!LoadPDP(szInputFile, hpwPDP, static_cast<UINT>(MEMORY_WORDS))) {
         FreeArrays();
         return 1;
+    }
+    if (fWords) {
+        MarkLoadedWords();
     }
 
     // Seal every field the ROM window holds a word of, also one it holds
@@ -416,14 +403,43 @@ int RunTaperom(int argc, const char *const argv[])
         }
     }
 
-    for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
-        WORD w = hpwPDP[n];
-        if ((n < nROMOffset || n >= nWindowEnd) && w != 0) {
-            fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
-                    static_cast<unsigned>(n));
+    if (fWords) {
+        for (uint32_t n = 0; n < nROMOffset; n++) {
+            WarnOutside(n);
         }
-        hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
-        hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
+        for (uint32_t n = nWindowEnd; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+            WarnOutside(n);
+        }
+        BOOL fWritten = DumpWordImage(szImageFile, hpwPDP + nROMOffset, hpbLoaded + nROMOffset,
+                                      nROMSize, nROMOffset, szInputFile);
+        FreeArrays();
+        return fWritten ? 0 : 1;
+    }
+
+    if (fReverse || fKESTREL) {
+        // The traces of -p stand between the warnings, word by word.
+        for (uint32_t n = 0; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+            WORD w = hpwPDP[n];
+            if (n < nROMOffset || n >= nWindowEnd) {
+                WarnOutside(n);
+            }
+            hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
+            hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
+        }
+    } else {
+        // Without either, ROM byte n is memory word n as it is: only the
+        // window's bytes are formed, and only the words outside it looked at.
+        for (uint32_t n = 0; n < nROMOffset; n++) {
+            WarnOutside(n);
+        }
+        for (uint32_t n = nROMOffset; n < nWindowEnd; n++) {
+            const WORD w = hpwPDP[n];
+            hpbHigh[n] = static_cast<BYTE>((w >> 6) & 077);
+            hpbLow[n] = static_cast<BYTE>(w & 077);
+        }
+        for (uint32_t n = nWindowEnd; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
+            WarnOutside(n);
+        }
     }
 
     if (!DumpHexOrBinary(szHighFile, hpbHigh + nROMOffset, 0, nROMSize) ||

@@ -2,10 +2,14 @@
 // passes and their resets, and the classification of each source line.
 #include "driver.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "expressions.h"
+#include "host.h"
+#include "inputs.h"
 #include "listing.h"
 #include "location.h"
 #include "messages.h"
@@ -18,10 +22,23 @@ STRING szSourceName;
 STRING szListFile;
 STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
+static bool fOutputClosed;    // standard output was closed when the run began
+
+// -D NAME[=value]: names defined before the first line of each pass.
+constexpr int MAX_DEFINITIONS = 64;
+struct DEFINITION {
+    IDENTIFIER szName;
+    WORD       nValue;
+};
+static DEFINITION aDefinitions[MAX_DEFINITIONS];
+static int nDefinitions;
+
+static const char szUsage[] =
+    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-q] [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -35,6 +52,11 @@ static const char *const aszHelp[] = {
     "                 meaning of a line\n",
     "  -q             quiet: only flagged lines, warnings, fatal messages and\n",
     "                 the error count on the console\n",
+    "  -D name[=value]\n",
+    "                 defines name as if \"name = value\" stood before the first\n",
+    "                 line (value a number, 1 when left out); may be repeated\n",
+    "  -I dir         looks for included files in dir after the including file's\n",
+    "                 own directory; may be repeated, searched in order\n",
     "  --help         show this text and exit\n",
     "  --version      show the version and exit\n",
     "\n",
@@ -45,6 +67,11 @@ static const char *const aszHelp[] = {
 // Text asked for on standard output; the status says whether it got there.
 [[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t nLines)
 {
+    // /dev/null holds the closed descriptor and would take the text without
+    // a failure: the text is lost all the same.
+    if (fOutputClosed) {
+        exit(1);
+    }
     for (size_t i = 0; i < nLines; i++) {
         fputs(apszLines[i], stdout);
     }
@@ -66,12 +93,85 @@ static void CopyName(char *pBuffer, const char *pArg, const char *pAction)
     snprintf(pBuffer, STRING_SIZE, "%s", pArg);
 }
 
+// A -D argument, NAME or NAME=value, as a definition line would take
+// them; false, after a line that says what is wrong, otherwise.
+static BOOLEAN AddDefinition(const char *pArg)
+{
+    STRING szArg;
+    snprintf(szArg, sizeof szArg, "%s", pArg);
+    char *pEquals = strchr(szArg, '=');
+    if (pEquals != nullptr) {
+        *pEquals = '\0';
+    }
+    char *p = szArg;
+    DEFINITION definition;
+    if (!IsNameStart(*p) || !ScanName(&p, definition.szName, IDENTIFIER_SIZE) || *p != '\0') {
+        fprintf(stderr, "%s - -D %s: \"%s\" is not a name\n", szProgramName, pArg, szArg);
+        return FALSE;
+    }
+    definition.nValue = 1;
+    if (pEquals != nullptr) {
+        p = pEquals + 1;
+        bool fNegative = (*p == '-');
+        if (fNegative) {
+            p++;
+        }
+        if (!IsDigit(*p) || !ScanNumber(&p, &definition.nValue) || *p != '\0') {
+            fprintf(stderr, "%s - -D %s: \"%s\" is not a number\n", szProgramName, pArg, pEquals + 1);
+            return FALSE;
+        }
+        if (fNegative) {
+            definition.nValue = static_cast<WORD>((FIELD_SIZE - static_cast<unsigned>(definition.nValue)) & WORD_MASK);
+        }
+    }
+    for (int i = 0; i < nDefinitions; i++) {
+        if (strcmp(aDefinitions[i].szName, definition.szName) == 0) {
+            fprintf(stderr, "%s - -D %s: %s is defined twice\n", szProgramName, pArg, definition.szName);
+            return FALSE;
+        }
+    }
+    if (nDefinitions >= MAX_DEFINITIONS) {
+        fprintf(stderr, "%s - -D %s: more than %d names defined\n", szProgramName, pArg, MAX_DEFINITIONS);
+        return FALSE;
+    }
+    aDefinitions[nDefinitions++] = definition;
+    return TRUE;
+}
+
+// After the symbol table is set up: no -D name may be a predefined one.
+static BOOLEAN CheckDefinitions()
+{
+    for (int i = 0; i < nDefinitions; i++) {
+        const _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, FALSE);
+        if (pSym != nullptr && pSym->Type != SYMBOL_UNDEFINED) {
+            fprintf(stderr, "%s - -D %s: %s is a predefined name\n", szProgramName, aDefinitions[i].szName,
+                    aDefinitions[i].szName);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// The -D names, as definitions before the first line: line 0 in the
+// cross-references.
+static void DefineCommandLineNames()
+{
+    for (int i = 0; i < nDefinitions; i++) {
+        _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, TRUE);
+        AddReference(pSym, TRUE);
+        DefineSymbol(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+        CheckSameValue(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+    }
+}
+
 BOOLEAN ParseOptions(int argc, char *argv[])
 {
     szBinaryFile[0] = '\0';
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
     fErrorLines = FALSE;
+    nDefinitions = 0;
+    ClearIncludeDirectories();
     SetQuiet(FALSE);
 
     for (int i = 1; i < argc; i++) {
@@ -84,6 +184,20 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-D") == 0) {
+            if (i + 1 >= argc || !AddDefinition(argv[++i])) {
+                return FALSE;
+            }
+        } else if (strcmp(pArg, "-I") == 0) {
+            if (i + 1 >= argc) {
+                return FALSE;
+            }
+            STRING szDirectory;
+            CopyName(szDirectory, argv[++i], "read");
+            if (!AddIncludeDirectory(szDirectory)) {
+                fprintf(stderr, "%s - -I %s: more than %d directories\n", szProgramName, szDirectory, MAX_INCLUDE_DIRS);
+                return FALSE;
+            }
         } else if (strcmp(pArg, "-q") == 0) {
             SetQuiet(TRUE);
         } else if (strcmp(pArg, "--help") == 0) {
@@ -151,35 +265,75 @@ BOOLEAN DefaultFile(char *pFileName, const char *pRelatedName, const char *pDefa
     return TRUE;
 }
 
+// Completes an output name, or ends the run. A name that is there and is
+// no plain file or directory (/dev/null, a fifo, /proc/self/fd/1) is used
+// as it stands: completed, it would name a file that is not the device.
+static void CompleteOutput(char *pName, const char *pDefaultType)
+{
+    if (!HostIsSpecialName(pName) && !DefaultFile(pName, szSourcePath, pDefaultType)) {
+        FatalError("%s - unable to write %s\n", szProgramName, pName);
+    }
+}
+
+// Opens an output without emptying it, or ends the run.
+static int OpenOutput(const char *pName)
+{
+    int fd = HostOpenOutput(pName);
+    if (fd < 0) {
+        FatalError("%s - unable to write %s\n", szProgramName, pName);
+    }
+    return fd;
+}
+
+// An output that is an input or the other output: the run ends.
+[[noreturn]] static void Clash(const char *pRole, const char *pName, const char *pOtherRole)
+{
+    FatalError("%s - %s file %s is the %s file\n", szProgramName, pRole, pName, pOtherRole);
+}
+
 void OpenFiles()
 {
-    if (!DefaultFile(szSourceName, "", ".trn")) {
+    if (!HostIsSpecialName(szSourceName) && !DefaultFile(szSourceName, "", ".trn")) {
         FatalError("%s - unable to read %s\n", szProgramName, szSourceName);
     }
     OpenSource(szSourceName);
 
-    if (!DefaultFile(szListFile, szSourcePath, ".lst")) {
+    CompleteOutput(szListFile, ".lst");
+    CompleteOutput(szBinaryFile, ".bin");
+    // An output is emptied before pass 2: neither may be the source (through a
+    // link, a chain of links to a file not there yet, or as the default
+    // listing of a source named .lst), nor the other output. The names are
+    // compared before anything is opened for writing, and the open files
+    // themselves again before a byte is written or a file emptied, which
+    // catches what no name shows (a link into /proc/self/fd, say).
+    if (HostNamesClash(szListFile, szSourceName)) {
+        Clash("listing", szListFile, "source");
+    }
+    if (HostNamesClash(szBinaryFile, szSourceName)) {
+        Clash("binary", szBinaryFile, "source");
+    }
+    if (HostNamesClash(szBinaryFile, szListFile)) {
+        Clash("binary", szBinaryFile, "listing");
+    }
+    int fdSource = fileno(pSourceFile);
+    int fdList = OpenOutput(szListFile);
+    if (HostDescriptorsClash(fdList, fdSource)) {
+        Clash("listing", szListFile, "source");
+    }
+    int fdTape = OpenOutput(szBinaryFile);
+    if (HostDescriptorsClash(fdTape, fdSource)) {
+        Clash("binary", szBinaryFile, "source");
+    }
+    if (HostDescriptorsClash(fdTape, fdList)) {
+        Clash("binary", szBinaryFile, "listing");
+    }
+    if (!OpenListing(fdList)) {
         FatalError("%s - unable to write %s\n", szProgramName, szListFile);
     }
-    if (!DefaultFile(szBinaryFile, szSourcePath, ".bin")) {
-        FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
-    }
-    // Opening an output truncates it: neither may be the source (through
-    // a link, or as the default listing of a source named .lst), nor the
-    // other output. Nothing is opened for writing before this check.
-    if (SameFile(szListFile, szSourceName)) {
-        FatalError("%s - listing file %s is the source file\n", szProgramName, szListFile);
-    }
-    if (SameFile(szBinaryFile, szSourceName)) {
-        FatalError("%s - binary file %s is the source file\n", szProgramName, szBinaryFile);
-    }
-    if (SameFile(szBinaryFile, szListFile)) {
-        FatalError("%s - binary file %s is the listing file\n", szProgramName, szBinaryFile);
-    }
-    if (!OpenListing(szListFile)) {
-        FatalError("%s - unable to write %s\n", szProgramName, szListFile);
-    }
-    if (!OpenTape(szBinaryFile)) {
+    // Taken unemptied: until pass 1 has met every included file, an output
+    // might still be one of them (EmptyListing and EmptyTape after pass 1).
+    GuardOutputs(szListFile, fdList, szBinaryFile, fdTape);
+    if (!OpenTape(fdTape)) {
         FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
     }
 }
@@ -195,11 +349,13 @@ void ResetPass()
     ResetListingPass();
     ResetTapePass();
     ResetStack();
+    ResetInputsPass();
 }
 
 void ResetRun()
 {
     InitializeSymbols(aPseudoOps, nPseudoOps);
+    ResetInputs();
     ResetListing();
     ResetTape();
     SetPass(0);
@@ -211,13 +367,24 @@ void Assemble()
     if (!fQuiet) {
         fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
     }
+    DefineCommandLineNames();
 
-    while (NextSourceLine()) {
+    for (;;) {
+        if (!NextSourceLine()) {
+            // An included file's end reads on in the file that included it.
+            if (EndOfSourceFile()) {
+                continue;
+            }
+            break;
+        }
         char *pText = szSourceText;
         // Most lines hold no form feed, no "=" and no ":"; the reader has
         // noted which of them this one holds, and only those are looked for.
         if ((nLineMarks & MARK_FORM_FEED) != 0 && CheckFormFeed()) {
             AskNewPage();
+        }
+        if (CheckSourceDirective()) {
+            continue;
         }
         if ((nLineMarks & MARK_EQUALS) != 0 && CheckDefinition()) {
             continue;
@@ -306,6 +473,12 @@ BOOLEAN CheckPseudoOp(char **pText)
     }
     char szKey[PSEUDO_KEY_SIZE];
     snprintf(szKey, sizeof szKey, ".%s", szName);
+    // The directives that choose lines are taken only at a line's start.
+    if (IsSourceDirective(szKey)) {
+        FlagText(ET_LABEL_BEFORE, szKey);
+        List(nullptr, nullptr, nullptr, TRUE);
+        return TRUE;
+    }
     _SYMBOL *pSym = LookupSymbol(szKey, TRUE);
     if (pSym->Type == SYMBOL_PSEUDO && pSym->pHandler != nullptr) {
         AddReference(pSym, FALSE);
@@ -322,16 +495,20 @@ BOOLEAN CheckPseudoOp(char **pText)
 
 int RunTarn(int argc, char *argv[])
 {
-    OpenStandardFiles();
+    fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
     if (!ParseOptions(argc, argv)) {
-        fprintf(stderr, "Usage: %s [-e] [-l listfile] [-b binaryfile] sourcefile\n", szProgramName);
+        fprintf(stderr, szUsage, szProgramName);
+        return 1;
+    }
+    ResetRun();
+    if (!CheckDefinitions()) {
+        fprintf(stderr, szUsage, szProgramName);
         return 1;
     }
     if (!fQuiet) {
         fprintf(stderr, "%s - %s V%d.%02d GKW\n", szProgramName, szLanguageName, VERSION_MAJOR, VERSION_MINOR);
     }
 
-    ResetRun();
     OpenFiles();
     if (fErrorLines) {
         EnableErrorLines(szSourceName);
@@ -339,9 +516,18 @@ int RunTarn(int argc, char *argv[])
 
     SetPass(1);
     Assemble();
+    PASS_TRACE firstPass = passTrace;
     RewindSource();
+    // Pass 1 has met every included file, none of them an output: the
+    // outputs may be emptied now.
+    EmptyListing();
+    EmptyTape();
     SetPass(2);
     Assemble();
+    if (passTrace.nLines != firstPass.nLines || passTrace.nSkipped != firstPass.nSkipped ||
+        passTrace.nDigest != firstPass.nDigest) {
+        FatalError("%s - the source files changed between the passes\n", szProgramName);
+    }
     CheckListing();
 
     PunchChecksum();

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <unistd.h>
+
+#include "host.h"
 #include "messages.h"
 #include "source.h"
 #include "symbols.h"
@@ -16,6 +19,7 @@ uint16_t nListPages;
 uint16_t nLinesThisPage;
 BOOLEAN  fNewPage;
 uint8_t  abBitMap[BITMAP_BYTES];
+uint32_t nLettersShown;
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
 
@@ -40,10 +44,13 @@ static const char *const aszMonths[12] = {
 
 // ---- The listing file --------------------------------------------------
 
-BOOLEAN OpenListing(const char *pName)
+BOOLEAN OpenListing(int fd)
 {
-    pListFile = fopen(pName, "w");
+    pListFile = fdopen(fd, "w");
     if (pListFile == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return FALSE;
     }
     // The listing is several times the size of the source: a large buffer
@@ -65,6 +72,15 @@ static void CheckListFile(bool fClose)
         pListFile = nullptr;
     }
     if (fFailed) {
+        FatalError("Error writing listing file. Assembly aborted.\n");
+    }
+}
+
+void EmptyListing()
+{
+    // Opened without emptying: until pass 1 has met every included file,
+    // the listing might still be one of them.
+    if (!HostEmptyOutput(fileno(pListFile))) {
         FatalError("Error writing listing file. Assembly aborted.\n");
     }
 }
@@ -96,6 +112,7 @@ void ResetListing()
 void ResetListingPass()
 {
     fNewPage = TRUE;
+    nLettersShown = 0;
 }
 
 void AskNewPage()
@@ -284,6 +301,20 @@ static void RowRight(ROW *pRow, const char *p, size_t nWidth)
     RowChars(pRow, p, nLength);
 }
 
+// A line as the listing and the cross-references name it, right-aligned in
+// nWidth columns: its number alone in the main file, "F:LINE" in included
+// file F.
+static void RowLineNumber(ROW *pRow, uint16_t nFile, uint32_t nLine, size_t nWidth)
+{
+    if (nFile == 0) {
+        RowNumber<10>(pRow, nLine, nWidth, ' ');
+        return;
+    }
+    char szName[24];
+    snprintf(szName, sizeof szName, "%u:%u", static_cast<unsigned>(nFile), static_cast<unsigned>(nLine));
+    RowRight(pRow, szName, nWidth);
+}
+
 static void WriteRow(FILE *hFile, ROW *pRow)
 {
     fwrite_unlocked(pRow->ach, 1, pRow->n, hFile);
@@ -334,7 +365,7 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     ROW row;
     row.n = 0;
     if (fSource) {
-        RowNumber<10>(&row, nSourceLine, 4, ' ');
+        RowLineNumber(&row, nSourceFileNumber, nSourceLine, 4);
     } else {
         RowSpaces(&row, 4);
     }
@@ -375,18 +406,45 @@ void EnableErrorLines(const char *pSourceName)
     snprintf(szErrorSource, sizeof szErrorSource, "%s", pSourceName);
 }
 
+// A line of an included file is named by that file as it was found.
+static const char *ErrorLineSource()
+{
+    return (nIncludeDepth > 0) ? CurrentFileName() : szErrorSource;
+}
+
 static void ListErrorLines()
 {
     for (int i = 0; i < CountRaised(); i++) {
-        fprintf(stderr, "%s:%u: error %c: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine),
-                RaisedLetter(i), RaisedText(i));
+        HostPrintErrorLine(stderr, ErrorLineSource(), nSourceLine, RaisedLetter(i), RaisedText(i));
     }
+}
+
+// Counts the row about to be listed, starting a page when one is due.
+static void CountListRow()
+{
+    nLinesThisPage++;
+    if (nLinesThisPage > PAGE_LINES || fNewPage) {
+        NewPage();
+    }
+}
+
+// After a row: a flagged one goes to the console too, with its -e lines.
+static void EchoFlaggedRow(ROW *pRow)
+{
+    if (szErrorFlags[0] != '\0') {
+        nLettersShown += static_cast<uint32_t>(strlen(szErrorFlags));
+        fwrite(pRow->ach, 1, pRow->n, stderr);
+        if (szErrorSource[0] != '\0') {
+            ListErrorLines();
+        }
+    }
+    ClearErrorFlags();
 }
 
 static void ListWarningLines()
 {
     for (int i = 0; i < CountWarnings(); i++) {
-        fprintf(stderr, "%s:%u: warning: %s\n", szErrorSource, static_cast<unsigned>(nSourceLine), WarningText(i));
+        HostPrintWarningLine(stderr, ErrorLineSource(), nSourceLine, WarningText(i));
     }
 }
 
@@ -396,12 +454,10 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     if (nPass != 2) {
         return;
     }
-    nLinesThisPage++;
-    if (nLinesThisPage > PAGE_LINES || fNewPage) {
-        NewPage();
-    }
+    CountListRow();
     ListLine(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
+        nLettersShown += static_cast<uint32_t>(strlen(szErrorFlags));
         ListLine(stderr, pField, pAddress, pCode, fSource);
         if (szErrorSource[0] != '\0') {
             ListErrorLines();
@@ -412,6 +468,32 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         ListWarningLines();
     }
     ClearErrorFlags();
+}
+
+void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource)
+{
+    if (nPass != 2) {
+        return;
+    }
+    CountListRow();
+    ROW row;
+    row.n = 0;
+    if (fSource) {
+        RowLineNumber(&row, nSourceFileNumber, nSourceLine, 4);
+    } else {
+        RowSpaces(&row, 4);
+    }
+    RowPadded(&row, szErrorFlags, 4);
+    RowPadded(&row, pMark, 13);
+    RowChar(&row, '\t');
+    const char *pShown = fSource ? szSourceText : pText;
+    size_t nLength = strnlen(pShown, STRING_SIZE);
+    RowChars(&row, pShown, nLength);
+    if (nLength == 0 || pShown[nLength - 1] != '\n') {
+        RowChar(&row, '\n');
+    }
+    fwrite(row.ach, 1, row.n, pListFile);
+    EchoFlaggedRow(&row);
 }
 
 // Counts one more line of a report, starting a new page past the limit.
@@ -604,7 +686,7 @@ void ListSymbols()
     snprintf(szProgramTitle, sizeof szProgramTitle, "%s", "Symbol Table");
     NewPage();
     AddTOC(szProgramTitle);
-    for (int nSlot = 0; nSlot < SYMBOL_SLOTS; nSlot++) {
+    for (uint32_t nSlot = 0; nSlot < nSymbolSlots; nSlot++) {
         const _SYMBOL *pSym = Symbols[nSlot];
         ROW row;
         row.n = 0;
@@ -622,7 +704,7 @@ void ListSymbols()
                 CountReportLine();
                 RowSpaces(&row, SYMBOL_INDENT);
             }
-            RowNumber<10>(&row, pRef->nLine, 6, ' ');
+            RowLineNumber(&row, pRef->nFile, pRef->nLine, 6);
             RowChar(&row, pRef->fDefinition ? '*' : ' ');
         }
         RowChar(&row, '\n');

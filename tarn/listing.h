@@ -22,13 +22,18 @@ extern uint16_t nListPages;        // pages started so far
 extern uint16_t nLinesThisPage;    // lines counted on the current page
 extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
 extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
+extern uint32_t nLettersShown;     // error letters shown on rows this pass
 extern _TOC    *pFirstTOC;         // table of contents, in order made
 extern _TOC    *pLastTOC;
 
 // ---- Code -------------------------------------------------------------
 
-BOOLEAN OpenListing(const char *pName);
-// Opens the listing for writing; false when it cannot be.
+BOOLEAN OpenListing(int fd);
+// Takes the listing on an open descriptor (its file already emptied);
+// false when it cannot.
+void EmptyListing();
+// Empties the listing before pass 2 writes it: it is taken unemptied, since
+// until pass 1 has met every included file it might still be one of them.
 void CheckListing();
 // Ends the run when a write to the listing has failed.
 void CloseListing();
@@ -43,6 +48,9 @@ void EnableErrorLines(const char *pSourceName);
 // Each flagged row is followed on the console by a line per error letter.
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Pass 2: writes one listing line (echoed to the console when flagged).
+void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource);
+// Pass 2: a row with pMark where field, address and word stand, then the
+// current source line (fSource) or pText; echoed to the console when flagged.
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
 // Formats one listing line to a stream.
 void NewPage();

@@ -43,6 +43,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_DEVICE_RANGE, 'A', "{s1} takes a number 1 to {d2}, not {w1}"},
     {ET_LABEL_MOVED, 'D', "label \"{s1}\" is at {o1} in pass 2 but was at {o2} in pass 1: define the names used above it before their use"},
     {ET_VALUE_CHANGED, 'D', "\"{s1}\" is {w1} in pass 2 but was {w2} in pass 1: define the names it depends on above it"},
+    {ET_IF_FORWARD, 'D', "the value of .IF is not known where it stands (a name in it is defined further down): the lines after it are not assembled"},
     {ET_OTHER_FIELD, 'F', "label \"{s1}\" is in field {d1}, the current field is {d2}: name its address with an equate, or put .NOWARN F around a deliberate use"},
     {ET_MULTIPLE, 'M', "symbol \"{s1}\" is defined more than once"},
     {ET_OCTAL_DIGIT, 'N', "\"{s1}\" is marked octal by its B but has an 8 or a 9"},
@@ -85,6 +86,16 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_UNKNOWN_DIRECTIVE, 'Z', "unknown directive \"{s1}\""},
     {ET_NO_CPU, 'Z', ".VECTOR needs a CPU directive (.IM6100 or .HM6120) first"},
     {ET_NO_STACK, 'Z', "{s1} before .STACK has declared its word"},
+    {ET_NO_IF, 'Z', "{s1} without .IF, .IFDEF or .IFNDEF in this file"},
+    {ET_SECOND_ELSE, 'Z', "a second .ELSE for the {s1} of line {d1}"},
+    {ET_OPEN_CONDITION, 'Z', "the {s1} of line {d1} has no .ENDIF in this file"},
+    {ET_CONDITION_DEPTH, 'Z', "conditionals nested more than {d1} deep: the lines up to its .ENDIF are not assembled"},
+    {ET_LABEL_BEFORE, 'Z', "{s1} must begin its line: no label may stand before it"},
+    {ET_INCLUDE_UNREADABLE, 'Z', "unable to read \"{s1}\" (looked for beside this file and in each -I directory)"},
+    {ET_INCLUDE_CYCLE, 'Z', "a file that includes itself: {s1}"},
+    {ET_INCLUDE_DEPTH, 'Z', "\"{s1}\" is not read: included files nest at most {d1} deep"},
+    {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
+    {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.
 static constexpr const char *aWarningTexts[] = {
@@ -105,7 +116,7 @@ constexpr bool TextsInOrder()
     }
     return true;
 }
-static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NO_STACK + 1, "every error text has its entry");
+static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NO_CONDITION_NAME + 1, "every error text has its entry");
 static_assert(TextsInOrder(), "the error texts stand in the order of ERROR_TEXT");
 
 // The letters of the next listing line with their texts, in the order

@@ -27,6 +27,7 @@ enum ERROR_TEXT : uint8_t {
     ET_DEVICE_RANGE,        // A: s1 mnemonic, n1 operand, n2 highest
     ET_LABEL_MOVED,         // D: s1 label, n1 pass-2 location, n2 pass-1 location
     ET_VALUE_CHANGED,       // D: s1 name, n1 pass-2 value, n2 pass-1 value
+    ET_IF_FORWARD,          // D: -
     ET_OTHER_FIELD,         // F: s1 label, n1 its field, n2 current field
     ET_MULTIPLE,            // M: s1 name
     ET_OCTAL_DIGIT,         // N: s1 number
@@ -69,6 +70,16 @@ enum ERROR_TEXT : uint8_t {
     ET_UNKNOWN_DIRECTIVE,   // Z: s1 name, with its period
     ET_NO_CPU,              // Z: -
     ET_NO_STACK,            // Z: s1 directive
+    ET_NO_IF,               // Z: s1 directive (.ELSE or .ENDIF)
+    ET_SECOND_ELSE,         // Z: s1 opening directive, n1 its line
+    ET_OPEN_CONDITION,      // Z: s1 opening directive, n1 its line
+    ET_CONDITION_DEPTH,     // Z: n1 limit
+    ET_LABEL_BEFORE,        // Z: s1 directive
+    ET_INCLUDE_UNREADABLE,  // Z: s1 file name
+    ET_INCLUDE_CYCLE,       // Z: s1 chain of files
+    ET_INCLUDE_DEPTH,       // Z: s1 file name, n1 limit
+    ET_INCLUDE_TOO_MANY,    // Z: n1 limit
+    ET_NO_CONDITION_NAME,   // X: s1 directive
 };
 
 // Warnings: lines that assemble, but not as PAL would assemble them. They

@@ -292,30 +292,45 @@ static WORD SixBitCode(char ch)
     return static_cast<WORD>((static_cast<unsigned char>(ToUpper(ch)) - 040) & 077);
 }
 
-// Common head of the string directives: the string, expanded, and the
-// directive's line with the address of its first word.
-static void GetString(char *pText, char *pString)
+// Where a string directive's words begin: its line shows that address.
+struct STRING_START {
+    WORD nField;
+    WORD nAddress;
+};
+
+// Common head of the string directives: the string, expanded, and where
+// its first word goes.
+static STRING_START GetString(char *pText, char *pString)
 {
     STRING szGathered;
     GetArgumentString(&pText, szGathered, STRING_SIZE);
     ExpandEscapes(szGathered, pString, STRING_SIZE);
-    List(&nField, &nPC, nullptr, TRUE);
+    return STRING_START{nField, nPC};
+}
+
+// Common tail: the directive's line, listed after its words are out (they
+// are not listed themselves), so that the letters they raised (P, A) show
+// on it and not on some later line.
+static void ListString(const STRING_START &start)
+{
+    List(&start.nField, &start.nAddress, nullptr, TRUE);
 }
 
 void DotASCIZ(char *pText)
 {
     STRING szText;
-    GetString(pText, szText);
+    STRING_START start = GetString(pText, szText);
     for (const char *p = szText; *p != '\0'; p++) {
         OutputCode(CharCode(*p), FALSE, FALSE);
     }
     OutputCode(0, FALSE, FALSE);
+    ListString(start);
 }
 
 void DotTEXT(char *pText)
 {
     STRING szText;
-    GetString(pText, szText);
+    STRING_START start = GetString(pText, szText);
     size_t nLength = strlen(szText);
     size_t i = 0;
     // Three characters in two words: the third rides in bits 8-11 of both,
@@ -329,12 +344,13 @@ void DotTEXT(char *pText)
         OutputCode(CharCode(szText[i]), FALSE, FALSE);
     }
     OutputCode(0, FALSE, FALSE);
+    ListString(start);
 }
 
 void DotSIXBIT(char *pText)
 {
     STRING szText;
-    GetString(pText, szText);
+    STRING_START start = GetString(pText, szText);
     size_t nLength = strlen(szText);
     for (size_t i = 0; i < nLength; i += 2) {
         WORD nWord = static_cast<WORD>(SixBitCode(szText[i]) << 6);
@@ -343,6 +359,7 @@ void DotSIXBIT(char *pText)
         }
         OutputCode(nWord, FALSE, FALSE);
     }
+    ListString(start);
 }
 
 // Words of a .DATA operand: one more than its commas before the end of

@@ -2,15 +2,11 @@
 // path shown in the listing, block reading cut into lines, line counting.
 #include "source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "host.h"
 #include "messages.h"
 
 uint16_t nPass;
@@ -20,137 +16,51 @@ FILE    *pSourceFile;
 STRING   szSourceText;
 uint32_t nSourceLine;
 uint8_t  nLineMarks;
+uint16_t nIncludeDepth;
+uint16_t nSourceFileNumber;
 
-// ---- Paths ---------------------------------------------------------------
+// Every file read in the run, the main file first: the name as found
+// (for -e lines and the listing's marks) and its identity (to number a file
+// included again, and to see an .INCLUDE circle).
+struct INPUT_FILE {
+    STRING szName;
+    dev_t  nDevice;
+    ino_t  nInode;
+};
+static INPUT_FILE aInputFiles[MAX_INPUT_FILES + 1];
+static uint16_t nInputFiles;
 
-// Resolves a name against the current directory into an absolute path,
-// folding "." and ".." components by their text. False when it does not fit.
-BOOLEAN FullPath(const char *pName, char *pFull, size_t nMax)
-{
-    char szJoined[PATH_MAX + STRING_SIZE + 2];
-    if (pName[0] == '/') {
-        snprintf(szJoined, sizeof szJoined, "%s", pName);
-    } else {
-        char szCwd[PATH_MAX];
-        if (getcwd(szCwd, sizeof szCwd) == nullptr) {
-            return FALSE;
-        }
-        snprintf(szJoined, sizeof szJoined, "%s/%s", szCwd, pName);
-    }
+// The open files, the main file at level 0: while a file is included, its
+// includer's line number waits here.
+struct INPUT_LEVEL {
+    FILE    *pFile;        // level 0 reads pSourceFile
+    uint32_t nLine;        // the file's line number while a deeper one is read
+    uint16_t nFile;        // its entry in aInputFiles
+};
+static INPUT_LEVEL aLevels[MAX_INCLUDE_DEPTH + 1];
 
-    char szOut[sizeof szJoined];
-    size_t nOut = 0;
-    const char *p = szJoined;
-    while (*p != '\0') {
-        while (*p == '/') {
-            p++;
-        }
-        const char *pStart = p;
-        while (*p != '\0' && *p != '/') {
-            p++;
-        }
-        size_t nPart = static_cast<size_t>(p - pStart);
-        if (nPart == 0 || (nPart == 1 && pStart[0] == '.')) {
-            continue;
-        }
-        if (nPart == 2 && pStart[0] == '.' && pStart[1] == '.') {
-            while (nOut > 0 && szOut[nOut - 1] != '/') {
-                nOut--;
-            }
-            if (nOut > 0) {
-                nOut--;         // the slash before the dropped component
-            }
-            continue;
-        }
-        if (nOut + 1 + nPart >= sizeof szOut) {
-            return FALSE;
-        }
-        szOut[nOut++] = '/';
-        memcpy(szOut + nOut, pStart, nPart);
-        nOut += nPart;
-    }
-    if (nOut == 0) {
-        szOut[nOut++] = '/';
-    }
-    szOut[nOut] = '\0';
-    if (nOut >= nMax) {
-        return FALSE;
-    }
-    memcpy(pFull, szOut, nOut + 1);
-    return TRUE;
-}
+static STRING aszIncludeDirs[MAX_INCLUDE_DIRS];
+static int nIncludeDirs;
+static STRING szGuardList;
+static FILE *pPendingFile;       // opened by OpenInclude, read from EnterInclude on
+static uint16_t nPendingFile;
+static STRING szGuardBinary;
+static int fdGuardList = -1;     // the open outputs, which no included file may be
+static int fdGuardBinary = -1;
 
-// The name as the file system resolves it: its directory with every link
-// and "." or ".." followed, then its last part as written. Where the
-// directory cannot be resolved, the folded text of the name stands in.
-static BOOLEAN ResolvedPath(const char *pName, char *pOut, size_t nMax)
-{
-    const char *pSlash = strrchr(pName, '/');
-    char szDirectory[PATH_MAX];
-    const char *pBase = pName;
-    if (pSlash == nullptr) {
-        snprintf(szDirectory, sizeof szDirectory, ".");
-    } else {
-        pBase = pSlash + 1;
-        size_t nLength = static_cast<size_t>(pSlash - pName);
-        if (nLength >= sizeof szDirectory) {
-            return FullPath(pName, pOut, nMax);
-        }
-        memcpy(szDirectory, pName, nLength);
-        szDirectory[nLength] = '\0';
-        if (nLength == 0) {
-            snprintf(szDirectory, sizeof szDirectory, "/");
-        }
-    }
-    char szReal[PATH_MAX];
-    if (realpath(szDirectory, szReal) == nullptr) {
-        return FullPath(pName, pOut, nMax);
-    }
-    const char *pJoin = (strcmp(szReal, "/") == 0) ? "" : "/";
-    int nLength = snprintf(pOut, nMax, "%s%s%s", szReal, pJoin, pBase);
-    return (nLength >= 0 && static_cast<size_t>(nLength) < nMax) ? TRUE : FALSE;
-}
-
-BOOLEAN SameFile(const char *pName1, const char *pName2)
-{
-    struct stat st1, st2;
-    bool fExists1 = stat(pName1, &st1) == 0;
-    bool fExists2 = stat(pName2, &st2) == 0;
-    if (fExists1 || fExists2) {
-        // Links count: two names of one file are one file. A device such
-        // as /dev/null may take both outputs.
-        return (fExists1 && fExists2 && S_ISREG(st1.st_mode) && st1.st_dev == st2.st_dev &&
-                st1.st_ino == st2.st_ino) ? TRUE : FALSE;
-    }
-    char szPath1[PATH_MAX], szPath2[PATH_MAX];
-    if (!ResolvedPath(pName1, szPath1, sizeof szPath1) || !ResolvedPath(pName2, szPath2, sizeof szPath2)) {
-        return (strcmp(pName1, pName2) == 0) ? TRUE : FALSE;
-    }
-    return (strcmp(szPath1, szPath2) == 0) ? TRUE : FALSE;
-}
-
-void OpenStandardFiles()
-{
-    // Descriptors are handed out lowest first: with 0 to 2 held open, no
-    // file opened later can become the console.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // The lower ones are open, so it comes back as fd; if it does not,
-        // there is no console to say so on.
-        if (open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) {
-            exit(1);
-        }
-    }
-}
 
 void OpenSource(const char *pName)
 {
-    pSourceFile = fopen(pName, "rb");
+    // The source is read twice, and an endless device or a fifo (which
+    // would also hold up the run until a writer comes) cannot be: only a
+    // plain file is a source. Nothing is opened for it, input or output.
     struct stat st;
+    if (stat(pName, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        FatalError("%s - source file %s is not a regular file\n", szProgramName, pName);
+    }
+    pSourceFile = fopen(pName, "rb");
     // A directory opens on this host and reads as empty: it is no source.
-    if (pSourceFile != nullptr && (fstat(fileno(pSourceFile), &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (pSourceFile != nullptr && (fstat(fileno(pSourceFile), &st) != 0 || !S_ISREG(st.st_mode))) {
         fclose(pSourceFile);
         pSourceFile = nullptr;
     }
@@ -158,6 +68,15 @@ void OpenSource(const char *pName)
         FatalError("%s - unable to read %s\n", szProgramName, pName);
     }
     ResetSourceReader();
+    nIncludeDepth = 0;
+    nSourceFileNumber = 0;
+    snprintf(aInputFiles[0].szName, sizeof aInputFiles[0].szName, "%s", pName);
+    aInputFiles[0].nDevice = st.st_dev;
+    aInputFiles[0].nInode = st.st_ino;
+    nInputFiles = 1;
+    aLevels[0].nFile = 0;
+    fdGuardList = -1;
+    fdGuardBinary = -1;
 
     // The shown path is the name's text folded against the current
     // directory, in upper case; it may name no existing directory on this
@@ -165,7 +84,7 @@ void OpenSource(const char *pName)
     // (through links), in the path's own case. A path that cannot be
     // formed (or does not fit) keeps the name as typed.
     STRING szShown;
-    if (!FullPath(pName, szShown, sizeof szShown)) {
+    if (!HostFoldPath(pName, szShown, sizeof szShown)) {
         snprintf(szShown, sizeof szShown, "%s", pName);
     }
     for (int i = 0; i < STRING_SIZE; i++) {
@@ -174,7 +93,7 @@ void OpenSource(const char *pName)
             break;
         }
     }
-    if (!ResolvedPath(pName, szSourcePath, sizeof szSourcePath)) {
+    if (!HostResolvePath(pName, szSourcePath, sizeof szSourcePath)) {
         snprintf(szSourcePath, sizeof szSourcePath, "%s", szShown);
     }
 }
@@ -186,6 +105,9 @@ void SetPass(uint16_t nNewPass)
 
 void ResetSourcePass()
 {
+    while (nIncludeDepth > 0) {
+        CloseInclude();
+    }
     nSourceLine = 0;
 }
 
@@ -232,7 +154,7 @@ static constexpr WATCHED_BYTE aWatched[] = {
 };
 constexpr size_t WATCHED_COUNT = sizeof aWatched / sizeof aWatched[0];
 
-static struct {
+struct READER {
     size_t nPos;                 // next byte of ab to hand out
     size_t nLength;              // valid bytes in ab
     // Per watched byte: an offset below nPos (already handed out), or the
@@ -240,69 +162,83 @@ static struct {
     size_t anNext[WATCHED_COUNT];
     size_t nFirstWatched;        // the least of anNext
     char   ab[SOURCE_BLOCK];
-} source;
+};
+
+// One reader per open file: the including file's block and its place in it
+// wait under the included one's.
+static READER aReaders[MAX_INCLUDE_DEPTH + 1];
+static READER *pReader = aReaders;
 
 void ResetSourceReader()
 {
-    source.nPos = 0;
-    source.nLength = 0;
+    pReader->nPos = 0;
+    pReader->nLength = 0;
 }
 
 // Where watched byte k next occurs at or after nFrom; nLength when nowhere.
 static size_t FindWatched(size_t k, size_t nFrom)
 {
-    const void *p = memchr(source.ab + nFrom, aWatched[k].ch, source.nLength - nFrom);
-    return (p != nullptr) ? static_cast<size_t>(static_cast<const char *>(p) - source.ab) : source.nLength;
+    const void *p = memchr(pReader->ab + nFrom, aWatched[k].ch, pReader->nLength - nFrom);
+    return (p != nullptr) ? static_cast<size_t>(static_cast<const char *>(p) - pReader->ab) : pReader->nLength;
 }
 
 // True when a byte is waiting in the block, reading the next block if needed.
 static bool SourceAvailable(FILE *pFile)
 {
-    if (source.nPos < source.nLength) {
+    if (pReader->nPos < pReader->nLength) {
         return true;
     }
-    source.nPos = 0;
-    source.nLength = fread(source.ab, 1, sizeof source.ab, pFile);
-    source.nFirstWatched = source.nLength;
+    pReader->nPos = 0;
+    // A failed read is no end of file: a program cut short at it would
+    // assemble without a word of warning.
+    ptrdiff_t cbRead = HostRead(fileno(pFile), pReader->ab, sizeof pReader->ab);
+    if (cbRead < 0) {
+        FatalError("%s - error reading %s\n", szProgramName, CurrentFileName());
+    }
+    pReader->nLength = static_cast<size_t>(cbRead);
+    pReader->nFirstWatched = pReader->nLength;
     for (size_t k = 0; k < WATCHED_COUNT; k++) {
-        source.anNext[k] = FindWatched(k, 0);
-        if (source.anNext[k] < source.nFirstWatched) {
-            source.nFirstWatched = source.anNext[k];
+        pReader->anNext[k] = FindWatched(k, 0);
+        if (pReader->anNext[k] < pReader->nFirstWatched) {
+            pReader->nFirstWatched = pReader->anNext[k];
         }
     }
-    return source.nLength > 0;
+    return pReader->nLength > 0;
 }
 
 // Of the next nScan bytes: how many come before the first CR or Ctrl-Z
 // (nScan when neither is among them), and the marks of those bytes.
 static size_t ScanAhead(size_t nScan, uint8_t *pMarks)
 {
-    size_t nEnd = source.nPos + nScan;
+    size_t nEnd = pReader->nPos + nScan;
     *pMarks = 0;
-    if (source.nFirstWatched >= nEnd) {
+    if (pReader->nFirstWatched >= nEnd) {
         return nScan;               // most lines: none of them
     }
-    source.nFirstWatched = source.nLength;
+    pReader->nFirstWatched = pReader->nLength;
     for (size_t k = 0; k < WATCHED_COUNT; k++) {
-        if (source.anNext[k] < source.nPos) {
-            source.anNext[k] = FindWatched(k, source.nPos);
+        if (pReader->anNext[k] < pReader->nPos) {
+            pReader->anNext[k] = FindWatched(k, pReader->nPos);
         }
-        if (source.anNext[k] < source.nFirstWatched) {
-            source.nFirstWatched = source.anNext[k];
+        if (pReader->anNext[k] < pReader->nFirstWatched) {
+            pReader->nFirstWatched = pReader->anNext[k];
         }
-        if ((aWatched[k].nMark & BYTE_STOP) != 0 && source.anNext[k] < nEnd) {
-            nEnd = source.anNext[k];
+        if ((aWatched[k].nMark & BYTE_STOP) != 0 && pReader->anNext[k] < nEnd) {
+            nEnd = pReader->anNext[k];
         }
     }
     uint8_t nMarks = 0;
     for (size_t k = 0; k < WATCHED_COUNT; k++) {
-        if ((aWatched[k].nMark & BYTE_STOP) == 0 && source.anNext[k] < nEnd) {
+        if ((aWatched[k].nMark & BYTE_STOP) == 0 && pReader->anNext[k] < nEnd) {
             nMarks = static_cast<uint8_t>(nMarks | aWatched[k].nMark);
         }
     }
     *pMarks = nMarks;
-    return nEnd - source.nPos;
+    return nEnd - pReader->nPos;
 }
+
+// The line last read had a form feed in the part that was dropped.
+static bool fTailFormFeed;
 
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 {
@@ -313,8 +249,8 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
     while (nStored < nLimit && SourceAvailable(pFile)) {
         // A plain run up to the line end is copied as it is; a CR or
         // Ctrl-Z in it is handled below.
-        const char *p = source.ab + source.nPos;
-        size_t nRun = source.nLength - source.nPos;
+        const char *p = pReader->ab + pReader->nPos;
+        size_t nRun = pReader->nLength - pReader->nPos;
         if (nRun > nLimit - nStored) {
             nRun = nLimit - nStored;
         }
@@ -324,7 +260,7 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
         size_t i = ScanAhead(nScan, &nRunMarks);
         memcpy(pLine + nStored, p, i);
         nStored += i;
-        source.nPos += i;
+        pReader->nPos += i;
         nMarks = static_cast<uint8_t>(nMarks | nRunMarks);
         if (i == nScan) {
             // Plain text, up to and including a line end if there is one.
@@ -338,12 +274,12 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
             break;                  // left in place: every later read ends here too
         }
         // CR LF is one line end; a lone CR is an ordinary character.
-        source.nPos++;
-        if (!SourceAvailable(pFile) || source.ab[source.nPos] != '\n') {
+        pReader->nPos++;
+        if (!SourceAvailable(pFile) || pReader->ab[pReader->nPos] != '\n') {
             pLine[nStored++] = '\r';
             continue;
         }
-        source.nPos++;
+        pReader->nPos++;
         pLine[nStored++] = '\n';
         break;
     }
@@ -354,18 +290,24 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
     // up to its line end, is read and dropped, so that no tail of a long
     // comment is ever taken for a statement and line numbers stay those of
     // the user's editor. A line that only just fits keeps its number too.
+    // A form feed in the dropped part still asks for the new page.
+    fTailFormFeed = false;
     if (nLimit > 0 && nStored == nLimit && pLine[nStored - 1] != '\n') {
         while (SourceAvailable(pFile)) {
-            char ch = source.ab[source.nPos];
+            char ch = pReader->ab[pReader->nPos];
             if (ch == CH_CTRL_Z) {
                 break;
             }
-            source.nPos++;
+            pReader->nPos++;
             if (ch == '\n') {
                 break;
             }
-            if (ch == '\r' && SourceAvailable(pFile) && source.ab[source.nPos] == '\n') {
-                source.nPos++;
+            if (ch == CH_FORM_FEED) {
+                fTailFormFeed = true;
+                nMarks = static_cast<uint8_t>(nMarks | MARK_FORM_FEED);
+            }
+            if (ch == '\r' && SourceAvailable(pFile) && pReader->ab[pReader->nPos] == '\n') {
+                pReader->nPos++;
                 break;
             }
             *pfCut = TRUE;
@@ -378,7 +320,8 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 BOOLEAN NextSourceLine()
 {
     BOOLEAN fCut = FALSE;
-    if (!ReadSourceLine(pSourceFile, szSourceText, STRING_SIZE, &fCut)) {
+    FILE *pFile = (nIncludeDepth == 0) ? pSourceFile : aLevels[nIncludeDepth].pFile;
+    if (!ReadSourceLine(pFile, szSourceText, STRING_SIZE, &fCut)) {
         return FALSE;
     }
     nSourceLine++;
@@ -390,7 +333,7 @@ BOOLEAN NextSourceLine()
 
 BOOLEAN CheckFormFeed()
 {
-    BOOLEAN fFound = FALSE;
+    BOOLEAN fFound = fTailFormFeed ? TRUE : FALSE;
     char *pOut = szSourceText;
     for (const char *p = szSourceText; *p != '\0'; p++) {
         if (*p != CH_FORM_FEED) {
@@ -401,4 +344,173 @@ BOOLEAN CheckFormFeed()
     }
     *pOut = '\0';
     return fFound;
+}
+
+// ---- Included files --------------------------------------------------------
+
+void ClearIncludeDirectories()
+{
+    nIncludeDirs = 0;
+}
+
+BOOLEAN AddIncludeDirectory(const char *pDirectory)
+{
+    if (nIncludeDirs >= MAX_INCLUDE_DIRS) {
+        return FALSE;
+    }
+    snprintf(aszIncludeDirs[nIncludeDirs++], STRING_SIZE, "%s", pDirectory);
+    return TRUE;
+}
+
+void GuardOutputs(const char *pListName, int fdList, const char *pBinaryName, int fdBinary)
+{
+    snprintf(szGuardList, sizeof szGuardList, "%s", pListName);
+    snprintf(szGuardBinary, sizeof szGuardBinary, "%s", pBinaryName);
+    fdGuardList = fdList;
+    fdGuardBinary = fdBinary;
+}
+
+const char *CurrentFileName()
+{
+    return aInputFiles[nSourceFileNumber].szName;
+}
+
+const char *InputFileName(uint16_t nFile)
+{
+    return (nFile < nInputFiles) ? aInputFiles[nFile].szName : "";
+}
+
+// Opens a candidate for an included file: a plain file that can be read.
+static FILE *OpenCandidate(const char *pPath, struct stat *pStat)
+{
+    FILE *pFile = fopen(pPath, "rb");
+    if (pFile != nullptr && (fstat(fileno(pFile), pStat) != 0 || !S_ISREG(pStat->st_mode))) {
+        fclose(pFile);
+        pFile = nullptr;
+    }
+    return pFile;
+}
+
+// Joins a directory and a name into pOut; false when it does not fit.
+static bool JoinPath(const char *pDirectory, size_t nDirectory, const char *pName, char *pOut)
+{
+    const char *pSlash = (nDirectory > 0 && pDirectory[nDirectory - 1] != '/') ? "/" : "";
+    int nLength = snprintf(pOut, STRING_SIZE, "%.*s%s%s", static_cast<int>(nDirectory), pDirectory, pSlash, pName);
+    return nLength >= 0 && nLength < STRING_SIZE;
+}
+
+// Appends a text to a chain of names, cut where it is full.
+static void AppendChain(char *pChain, size_t nChain, const char *pText)
+{
+    size_t nLength = strnlen(pChain, nChain);
+    if (nLength + 1 < nChain) {
+        snprintf(pChain + nLength, nChain - nLength, "%s", pText);
+    }
+}
+
+INCLUDE_RESULT OpenInclude(const char *pName, char *pChain, size_t nChain)
+{
+    if (nChain > 0) {
+        pChain[0] = '\0';
+    }
+    STRING szFound;
+    struct stat st;
+    FILE *pFile = nullptr;
+    if (pName[0] == '/') {
+        if (strlen(pName) < sizeof szFound) {
+            snprintf(szFound, sizeof szFound, "%s", pName);
+            pFile = OpenCandidate(szFound, &st);
+        }
+    } else {
+        // Beside the file that includes it, as that file was found; then in
+        // each -I directory in the order given.
+        const char *pIncluder = CurrentFileName();
+        const char *pSlash = strrchr(pIncluder, '/');
+        size_t nDirectory = (pSlash != nullptr) ? static_cast<size_t>(pSlash - pIncluder) + 1 : 0;
+        if (JoinPath(pIncluder, nDirectory, pName, szFound)) {
+            pFile = OpenCandidate(szFound, &st);
+        }
+        for (int i = 0; pFile == nullptr && i < nIncludeDirs; i++) {
+            if (JoinPath(aszIncludeDirs[i], strlen(aszIncludeDirs[i]), pName, szFound)) {
+                pFile = OpenCandidate(szFound, &st);
+            }
+        }
+    }
+    if (pFile == nullptr) {
+        return INCLUDE_UNREADABLE;
+    }
+
+    for (int nLevel = 0; nLevel <= nIncludeDepth; nLevel++) {
+        const INPUT_FILE *pOpen = &aInputFiles[aLevels[nLevel].nFile];
+        if (pOpen->nDevice == st.st_dev && pOpen->nInode == st.st_ino) {
+            for (int i = nLevel; i <= nIncludeDepth; i++) {
+                AppendChain(pChain, nChain, aInputFiles[aLevels[i].nFile].szName);
+                AppendChain(pChain, nChain, " > ");
+            }
+            AppendChain(pChain, nChain, szFound);
+            fclose(pFile);
+            return INCLUDE_CYCLE;
+        }
+    }
+    if (nIncludeDepth >= MAX_INCLUDE_DEPTH) {
+        fclose(pFile);
+        return INCLUDE_TOO_DEEP;
+    }
+    // An output is emptied before pass 2 writes it: no included file may
+    // be one, as the source may not.
+    if (fdGuardList >= 0 && HostDescriptorsClash(fdGuardList, fileno(pFile))) {
+        FatalError("%s - listing file %s is the source file\n", szProgramName, szGuardList);
+    }
+    if (fdGuardBinary >= 0 && HostDescriptorsClash(fdGuardBinary, fileno(pFile))) {
+        FatalError("%s - binary file %s is the source file\n", szProgramName, szGuardBinary);
+    }
+
+    uint16_t nFile = 1;
+    while (nFile < nInputFiles && (aInputFiles[nFile].nDevice != st.st_dev || aInputFiles[nFile].nInode != st.st_ino)) {
+        nFile++;
+    }
+    if (nFile == nInputFiles) {
+        if (nInputFiles > MAX_INPUT_FILES) {
+            fclose(pFile);
+            return INCLUDE_TOO_MANY;
+        }
+        snprintf(aInputFiles[nFile].szName, sizeof aInputFiles[nFile].szName, "%s", szFound);
+        aInputFiles[nFile].nDevice = st.st_dev;
+        aInputFiles[nFile].nInode = st.st_ino;
+        nInputFiles++;
+    }
+
+    pPendingFile = pFile;
+    nPendingFile = nFile;
+    return INCLUDE_OPENED;
+}
+
+void EnterInclude()
+{
+    if (pPendingFile == nullptr) {
+        return;
+    }
+    aLevels[nIncludeDepth].nLine = nSourceLine;
+    nIncludeDepth++;
+    aLevels[nIncludeDepth].pFile = pPendingFile;
+    aLevels[nIncludeDepth].nLine = 0;
+    aLevels[nIncludeDepth].nFile = nPendingFile;
+    pPendingFile = nullptr;
+    pReader = &aReaders[nIncludeDepth];
+    ResetSourceReader();
+    nSourceLine = 0;
+    nSourceFileNumber = nPendingFile;
+}
+
+void CloseInclude()
+{
+    if (nIncludeDepth == 0) {
+        return;
+    }
+    fclose(aLevels[nIncludeDepth].pFile);
+    aLevels[nIncludeDepth].pFile = nullptr;
+    nIncludeDepth--;
+    pReader = &aReaders[nIncludeDepth];
+    nSourceLine = aLevels[nIncludeDepth].nLine;
+    nSourceFileNumber = aLevels[nIncludeDepth].nFile;
 }

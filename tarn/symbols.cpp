@@ -9,7 +9,9 @@
 #include "messages.h"
 #include "source.h"
 
-_SYMBOL *Symbols[SYMBOL_SLOTS];
+_SYMBOL **Symbols;
+uint32_t nSymbolSlots = SYMBOL_SLOTS;
+static uint32_t nFilledSlots;     // names in the table
 uint16_t nCPU;
 
 constexpr uint32_t HASH_MULTIPLIER = 95;     // printable characters
@@ -120,7 +122,9 @@ static_assert(CountOf(aHarrisSet) == 24, "HM6120 set has 24 entries");
 
 // ---- Hashing and lookup --------------------------------------------------
 
-uint16_t HashCode(const char *pName)
+// The name's 32-bit hash, its magnitude: the home slot is this modulo
+// the table's size.
+static uint32_t HashValue(const char *pName)
 {
     // Unsigned arithmetic gives the same bits as a wrapping 32-bit signed sum.
     uint32_t nHash = 0;
@@ -131,24 +135,89 @@ uint16_t HashCode(const char *pName)
     if (static_cast<int32_t>(nHash) < 0) {
         nHash = 0u - nHash;      // magnitude; -2^31 becomes 2^31
     }
-    return static_cast<uint16_t>(nHash % SYMBOL_SLOTS);
+    return nHash;
+}
+
+uint32_t HashCode(const char *pName)
+{
+    return HashValue(pName) % nSymbolSlots;
+}
+
+static bool IsPrime(uint32_t n)
+{
+    for (uint32_t d = 3; d <= n / d; d += 2) {
+        if (n % d == 0) {
+            return false;
+        }
+    }
+    return n % 2 != 0;
+}
+
+// A table of nSlots empty slots; the run ends when there is no memory.
+static _SYMBOL **NewTable(uint32_t nSlots)
+{
+    _SYMBOL **pTable = static_cast<_SYMBOL **>(calloc(nSlots, sizeof(_SYMBOL *)));
+    if (pTable == nullptr) {
+        FatalError("%s - Symbol table full.  Assembly aborted.\n", szProgramName);
+    }
+    return pTable;
+}
+
+// Moves every name into a table of the next prime above twice the size,
+// each at its home slot there or the first free slot after it. Which slot
+// a name holds shows nowhere: the report lists the names sorted.
+static void GrowTable()
+{
+    uint32_t nOldSlots = nSymbolSlots;
+    if (nOldSlots > (UINT32_MAX - 1) / 2 / sizeof(_SYMBOL *)) {
+        FatalError("%s - Symbol table full.  Assembly aborted.\n", szProgramName);
+    }
+    uint32_t nNewSlots = 2 * nOldSlots + 1;
+    while (!IsPrime(nNewSlots)) {
+        nNewSlots += 2;
+    }
+    _SYMBOL **pOld = Symbols;
+    Symbols = NewTable(nNewSlots);
+    nSymbolSlots = nNewSlots;
+    for (uint32_t i = 0; i < nOldSlots; i++) {
+        if (pOld[i] == nullptr) {
+            continue;
+        }
+        uint32_t nSlot = HashCode(pOld[i]->Name);
+        while (Symbols[nSlot] != nullptr) {
+            nSlot = (nSlot + 1) % nSymbolSlots;
+        }
+        Symbols[nSlot] = pOld[i];
+    }
+    free(pOld);
 }
 
 _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
 {
-    const int nHome = HashCode(pName);
-    int nSlot = nHome;
+    const uint32_t nHome = HashCode(pName);
+    uint32_t nSlot = nHome;
     while (Symbols[nSlot] != nullptr) {
         if (strcmp(Symbols[nSlot]->Name, pName) == 0) {
             return Symbols[nSlot];
         }
-        nSlot = (nSlot + 1) % SYMBOL_SLOTS;
+        nSlot = (nSlot + 1) % nSymbolSlots;
         if (nSlot == nHome) {
+            // The table grows long before this; a table filled some
+            // other way still ends the run rather than probe forever.
             FatalError("%s - Symbol table full.  Assembly aborted.\n", szProgramName);
         }
     }
     if (!fEnter) {
         return nullptr;
+    }
+    // At three quarters full the probe runs grow long: the table grows,
+    // and the new name goes where the larger table puts it.
+    if (nFilledSlots + 1 > nSymbolSlots / 4 * 3) {
+        GrowTable();
+        nSlot = HashCode(pName);
+        while (Symbols[nSlot] != nullptr) {
+            nSlot = (nSlot + 1) % nSymbolSlots;
+        }
     }
 
     size_t cbName = strlen(pName) + 1;
@@ -165,7 +234,9 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
     pSym->pLastRef = nullptr;
     pSym->nRefSpace = 0;
     pSym->pHandler = nullptr;
+    pSym->nDefinedPass = 0;
     Symbols[nSlot] = pSym;
+    nFilledSlots++;
     return pSym;
 }
 
@@ -194,7 +265,8 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
         return;
     }
     // One entry per line; the first mention on the line decides its mark.
-    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine) {
+    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine &&
+        pSym->pLastRef->nFile == nSourceFileNumber) {
         return;
     }
     size_t nRefs = (pSym->pLastRef == nullptr) ? 0 : static_cast<size_t>(pSym->pLastRef - pSym->pFirstRef) + 1;
@@ -204,7 +276,17 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
     _CREF *pRef = pSym->pFirstRef + nRefs;
     pRef->nLine = nSourceLine;
     pRef->fDefinition = fDefinition ? TRUE : FALSE;
+    pRef->nFile = nSourceFileNumber;
     pSym->pLastRef = pRef;
+}
+
+BOOLEAN IsDefinedAbove(const _SYMBOL *pSym)
+{
+    if (pSym == nullptr || pSym->Type == SYMBOL_UNDEFINED) {
+        return FALSE;
+    }
+    // Instructions and directives are there before the first line.
+    return (pSym->nDefinedPass == nPass || pSym->Type >= SYMBOL_MRI) ? TRUE : FALSE;
 }
 
 const _CREF *EndOfReferences(const _SYMBOL *pSym)
@@ -230,6 +312,7 @@ static const char *KindPhrase(SYMBOL_TYPE nType)
 
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue)
 {
+    pSym->nDefinedPass = nPass;
     if (nPass == 1) {
         if (pSym->Type == SYMBOL_UNDEFINED) {
             pSym->Type = nType;
@@ -267,7 +350,7 @@ int CompareSymbols(const void *p1, const void *p2)
 
 void SortSymbols()
 {
-    qsort(Symbols, SYMBOL_SLOTS, sizeof Symbols[0], CompareSymbols);
+    qsort(Symbols, nSymbolSlots, sizeof Symbols[0], CompareSymbols);
 }
 
 // ---- Predefined symbols ----------------------------------------------------
@@ -288,9 +371,10 @@ void InitializeSymbols(const PSEUDO_OP *pPseudoOps, size_t nCount)
 {
     // The records of an earlier run in the same process are left to the
     // process's end, as every other record of the assembler.
-    for (int i = 0; i < SYMBOL_SLOTS; i++) {
-        Symbols[i] = nullptr;
-    }
+    free(Symbols);
+    Symbols = NewTable(SYMBOL_SLOTS);
+    nSymbolSlots = SYMBOL_SLOTS;
+    nFilledSlots = 0;
     nCPU = 0;
     EnterSet(aBaseSet, CountOf(aBaseSet));
     for (size_t i = 0; i < nCount; i++) {

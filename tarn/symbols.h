@@ -20,7 +20,10 @@ constexpr SYMBOL_TYPE SYMBOL_PIO       = 9;  // takes a number 1-3
 constexpr SYMBOL_TYPE SYMBOL_FIELD     = 10; // takes a field number 0-7
 constexpr SYMBOL_TYPE SYMBOL_PSEUDO    = 11; // pseudo-operation, pHandler set
 
-constexpr int SYMBOL_SLOTS = 1039;       // a prime; open addressing
+// The table starts with this many slots (a prime; open addressing) and
+// grows to the next prime above twice its size when three quarters are
+// filled, so a program's names never fill it.
+constexpr uint32_t SYMBOL_SLOTS = 1039;
 
 typedef void (*PSEUDO_HANDLER)(char *pText);  // gets the text after the name
 
@@ -39,6 +42,7 @@ constexpr uint32_t FIRST_REF_SPACE = 4;  // references a symbol's block holds at
 struct _CREF {
     uint32_t nLine;          // source line of the reference
     int16_t  fDefinition;    // BOOLEAN: the line defines the symbol
+    uint16_t nFile;          // the file of the line: 0 the main file, else an included one
 };
 
 struct _SYMBOL {
@@ -49,19 +53,25 @@ struct _SYMBOL {
     _CREF         *pLastRef;   // the latest reference in it
     uint32_t       nRefSpace;  // references the block has room for
     PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
+    uint16_t       nDefinedPass;  // the last pass whose lines reached a definition of it
 };
 
-extern _SYMBOL *Symbols[SYMBOL_SLOTS];   // the table; null is an empty slot
+extern _SYMBOL **Symbols;                // the table; null is an empty slot
+extern uint32_t nSymbolSlots;            // its slots: SYMBOL_SLOTS, then more
 extern uint16_t nCPU;                    // 0, 6100 or 6120 (this pass)
 
 // ---- Code -------------------------------------------------------------
 
-uint16_t HashCode(const char *pName);
-// Home slot 0..1038 of a name.
+uint32_t HashCode(const char *pName);
+// Home slot of a name in the table as it is: 0..1038 until it grows.
 _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter);
 // Finds a name, entering it as undefined when fEnter; null if absent otherwise.
 void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition);
 // Pass 2: records that the current source line mentions the symbol.
+BOOLEAN IsDefinedAbove(const _SYMBOL *pSym);
+// True when the lines of this pass so far have defined the symbol (or it
+// is an instruction or directive); false for null and for a name defined
+// only further down.
 const _CREF *EndOfReferences(const _SYMBOL *pSym);
 // One past the symbol's last reference; null when it has none.
 void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
@@ -74,7 +84,8 @@ int CompareSymbols(const void *p1, const void *p2);
 void SortSymbols();
 // Sorts Symbols in place for the report; no lookup may follow.
 void InitializeSymbols(const PSEUDO_OP *pPseudoOps, size_t nCount);
-// Per-run reset: empties the table, enters the base set and the directives.
+// Per-run reset: an empty table of SYMBOL_SLOTS slots, then the base set
+// and the directives.
 void ResetSymbolsPass();
 // Per-pass reset: no CPU selected (the entered sets stay).
 void IntersilMnemonics();

@@ -2,9 +2,9 @@
 // data words, checksum and trailer, written in 64-frame blocks.
 #include "tape.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include "host.h"
 #include "messages.h"
 
 uint8_t  abBinaryData[TAPE_BLOCK];
@@ -26,9 +26,8 @@ constexpr uint8_t FRAME_FIELD   = 0300;   // channels 8 and 7, field in bits 5-3
 constexpr uint8_t FRAME_ORIGIN  = 0100;   // channel 7: an address follows
 constexpr uint8_t FRAME_DATA    = 077;    // six data bits of a frame
 
-BOOLEAN OpenTape(const char *pName)
+BOOLEAN OpenTape(int fd)
 {
-    int fd = open(pName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0 || fd > INT16_MAX) {
         if (fd >= 0) {
             close(fd);
@@ -39,6 +38,14 @@ BOOLEAN OpenTape(const char *pName)
     cbBinaryData = 0;
     PunchLeader();
     return TRUE;
+}
+
+void EmptyTape()
+{
+    // Until pass 1 has met every included file, the tape might be one.
+    if (!HostEmptyOutput(fdBinaryFile)) {
+        FatalError("Error writing binary file. Assembly aborted.\n");
+    }
 }
 
 void CloseTape()

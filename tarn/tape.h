@@ -17,8 +17,12 @@ extern uint16_t nBinaryChecksum;           // running sum of counted frames
 
 // ---- Code -------------------------------------------------------------
 
-BOOLEAN OpenTape(const char *pName);
-// Opens the image for writing and buffers the leader; false when it cannot.
+BOOLEAN OpenTape(int fd);
+// Takes the image on an open descriptor (its file already emptied) and
+// buffers the leader; false when it cannot.
+void EmptyTape();
+// Empties the tape image before pass 2 writes it (taken unemptied, as the
+// listing is).
 void CloseTape();
 // Closes the image (its last block written by PunchChecksum).
 void ResetTape();

@@ -2,7 +2,8 @@
 # Keeps the module layers of ARCHITECTURE.md: a file of a module includes
 # its own header and headers of lower layers only, so the include graph has
 # no circle. A module missing from the lists below fails the check, so that
-# a new module takes its place in the map first.
+# a new module takes its place in the map first. The host library (host/)
+# lies below both programs.
 #   check_layers.sh SOURCE-DIR
 set -u
 top=$1
@@ -27,7 +28,11 @@ check() {
     while read -r inc; do
       target=${inc%.h}
       [[ $target == "$module" && $file == *.cpp ]] && continue
-      if [[ -z ${layer[$target]+x} ]]; then
+      # The host library lies below every program: any module may use it,
+      # and it uses nothing of theirs (its own check below).
+      if [[ $dir != host && -f $top/host/$inc ]]; then
+        continue
+      elif [[ -z ${layer[$target]+x} ]]; then
         echo "FAIL: $dir/$(basename "$file") includes $inc, which is no module of $dir"; failed=1
       elif (( layer[$target] >= layer[$module] )); then
         echo "FAIL: $dir/$(basename "$file") (layer ${layer[$module]}) includes $inc (layer ${layer[$target]})"; failed=1
@@ -36,7 +41,8 @@ check() {
   done
 }
 
-check tarn tarn messages source symbols+tape listing location expressions pseudo_ops driver main
-check taperom romtypes console pdpfile+romtools taperom main
+check host host
+check tarn tarn messages source symbols+tape listing location expressions pseudo_ops inputs driver main
+check taperom romtypes console pdpfile+romtools wordimage taperom main
 
 exit $failed

@@ -9,6 +9,7 @@
 #
 # With "flip" as fourth argument one data byte of the tape is changed
 # first, and the test then passes only if the simulator refuses the tape.
+# TARN_OPTIONS, when set, goes before the file options of tarn (-D, -I).
 set -u
 tarn=$1 source=$2 expected=$3 mode=${4:-}
 
@@ -16,7 +17,8 @@ command -v pdp8 >/dev/null || { echo "pdp8 (Debian package simh) is not installe
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! "$tarn" -l "$work/prog.lst" -b "$work/prog.bin" "$source" 2>"$work/tarn.err"; then
+# shellcheck disable=SC2086
+if ! "$tarn" ${TARN_OPTIONS:-} -l "$work/prog.lst" -b "$work/prog.bin" "$source" 2>"$work/tarn.err"; then
   echo "FAIL: assembly failed"; cat "$work/tarn.err"; exit 1
 fi
 if grep -q -E '[0-9]+ errors detected' "$work/tarn.err"; then

@@ -102,13 +102,15 @@ TEST(TaperomCommand, NoArgumentsPrintsTheUsage)
     EXPECT_EXIT(ParseCommand(a.argc(), a.argv.data()), testing::ExitedWithCode(0),
                 Literal("Usage:\n"
                         "\ttaperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n"
+                        "\ttaperom -w [-onnnn] [-snnnn] [-cnnnn] input-file image-file\n"
                         "\n"
                         "Options:\n"
                         "\t-onnnnn\t- set ROM offset, in octal\n"
                         "\t-snnnnn\t- set ROM size, in octal\n"
                         "\t-cnnnnn\t- set checksum location, in octal\n"
                         "\t-r\t- reverse bit order\n"
-                        "\t-p\t- KESTREL model 1 addressing\n"));
+                        "\t-p\t- KESTREL model 1 addressing\n"
+                        "\t-w\t- one image of whole words: .mem, .mif, .coe or .bin\n"));
 }
 
 TEST(TaperomCommand, HelpOnAFullOutputFails)
@@ -179,6 +181,12 @@ TEST(TaperomCommand, RefusedCommandLines)
         {{"i", "l", "h", "four", "-x"}, "TAPEROM: too many files specified: \"four\"\n"},
         {{"i", "l"}, "TAPEROM: required file names missing\n"},
         {{"-r"}, "TAPEROM: required file names missing\n"},
+        // -w takes one image: the third name is one too many, wherever -w stands.
+        {{"i", "m.mem", "h", "-w"}, "TAPEROM: too many files specified: \"h\"\n"},
+        {{"-w", "i"}, "TAPEROM: required file names missing\n"},
+        {{"-r", "-w", "i", "m.mem"}, "TAPEROM: \"-r\" describes a ROM pair and is refused with -w\n"},
+        {{"-w", "i", "m.mem", "-p"}, "TAPEROM: \"-p\" describes a ROM pair and is refused with -w\n"},
+        {{"-wx", "i", "m.mem"}, "TAPEROM: unknown option - \"-wx\"\n\n"},
     };
     for (const Case &c : cases) {
         Args a(c.args);
@@ -186,6 +194,25 @@ TEST(TaperomCommand, RefusedCommandLines)
                     Literal(c.message))
             << a.text[1];
     }
+}
+
+TEST(TaperomCommand, WordImageCommandLines)
+{
+    for (auto list : {std::initializer_list<std::string>{"-w", "i", "m.mem"},
+                      std::initializer_list<std::string>{"i", "-s10", "m.mem", "-w", "-c7"}}) {
+        Args a(list);
+        ParseCommand(a.argc(), a.argv.data());
+        EXPECT_EQ(fWords, TRUE);
+        EXPECT_STREQ(szInputFile, "i");
+        EXPECT_STREQ(szImageFile, "m.mem");
+        EXPECT_STREQ(szLowFile, "");
+    }
+    EXPECT_EQ(nROMSize, 010);
+    EXPECT_EQ(nChecksumOffset, 7);
+    Args pair({"i", "l", "h"});
+    ParseCommand(pair.argc(), pair.argv.data());
+    EXPECT_EQ(fWords, FALSE);
+    EXPECT_STREQ(szImageFile, "");
 }
 
 TEST(TaperomCommand, TheWindowMustLieInsideMemory)
@@ -476,6 +503,94 @@ TEST(TaperomBuild, FailuresEndWithStatusOne)
     r = RunOn(s, TapeOf({{0200, 07402}}), {}, "h.rom", "l.bin");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "t.bin: 1 segments, 1 words loaded\nh.rom: specify either .hex or .bin\n");
+}
+
+namespace {
+
+// Runs taperom -w on a tape in a scratch directory; the image is read back.
+Outcome RunWords(const Scratch &s, const Bytes &tape, std::initializer_list<std::string> options,
+                 const std::string &image)
+{
+    s.Write("t.bin", tape);
+    Args a({"-w"});
+    a.text.insert(a.text.end(), options.begin(), options.end());
+    a.text.insert(a.text.end(), {s.Path("t"), s.Path(image)});
+    a.argv.clear();
+    for (std::string &str : a.text) {
+        a.argv.push_back(&str[0]);
+    }
+    a.argv.push_back(nullptr);
+    Outcome r;
+    testing::internal::CaptureStderr();
+    r.status = RunTaperom(a.argc(), a.argv.data());
+    r.err = Strip(testing::internal::GetCapturedStderr(), s);
+    if (std::filesystem::is_regular_file(s.Path(image))) {
+        r.low = ReadFile(s.Path(image));
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(TaperomWords, TheWindowAndTheSealAsForThePair)
+{
+    Scratch s;
+    // Field 1 in the window, sealed at 0001; a word of field 0 outside it.
+    Tape t;
+    PunchLeader(t);
+    PunchOrigin(t, 0200);
+    PunchWord(t, 07402);
+    PunchField(t, 1);
+    PunchOrigin(t, 0002);
+    PunchWord(t, 01111);
+    PunchWord(t, 0);
+    PunchEnd(t);
+    Outcome r = RunWords(s, t.frames, {"-o10000", "-s4", "-c1"}, "w.mem");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "t.bin: 1 segments, 3 words loaded\n"
+                     "TAPEROM: field 1 checksum = 6667\n"
+                     "TAPEROM: address 00200 is used and outside the ROM image\n"
+                     "w.mem: 3 words written\n");
+    // The checksum is a word of the image like those the tape loaded.
+    EXPECT_EQ(std::string(r.low.begin(), r.low.end()),
+              "// tape t.bin: memory words 10000 to 10003 (octal) from address 0\n"
+              "@0001\nDB7\n249\n000\n");
+
+    // -q leaves the warning alone.
+    r = RunWords(s, t.frames, {"-o10000", "-s4", "-c1", "-q"}, "w.bin");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "TAPEROM: address 00200 is used and outside the ROM image\n");
+    EXPECT_EQ(r.low, (Bytes{0, 0, 0xB7, 0x0D, 0x49, 0x02, 0, 0}));
+}
+
+TEST(TaperomWords, RefusedBeforeTheTapeIsRead)
+{
+    Scratch s;
+    Bytes tape = TapeOf({{0200, 07402}});
+    struct Case { std::string image, message; } cases[] = {
+        {"w", "w: specify .mem, .mif, .coe or .bin\n"},
+        {"w.hex", "w.hex: specify .mem, .mif, .coe or .bin\n"},
+        // The tape's own name, which got ".bin" as the tape: it stays untouched.
+        {"t.bin", "TAPEROM: image file t.bin is the input file\n"},
+    };
+    for (const Case &c : cases) {
+        Outcome r = RunWords(s, tape, {}, c.image);
+        EXPECT_EQ(r.status, 1) << c.image;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(s.Path("w")));
+        EXPECT_FALSE(std::filesystem::exists(s.Path("w.hex")));
+        EXPECT_EQ(ReadFile(s.Path("t.bin")), tape);
+    }
+    ASSERT_EQ(symlink("t.bin", s.Path("link.bin").c_str()), 0);
+    Outcome r = RunWords(s, tape, {}, "link.bin");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "TAPEROM: image file link.bin is the input file\n");
+    EXPECT_EQ(ReadFile(s.Path("t.bin")), tape);
+
+    ASSERT_EQ(symlink("/dev/full", s.Path("full.coe").c_str()), 0);
+    r = RunWords(s, tape, {}, "full.coe");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "t.bin: 1 segments, 1 words loaded\nfull.coe: error writing file\n");
 }
 
 TEST(TaperomBuild, ClosedConsoleDescriptorsAreOpenedOnTheNullDevice)

@@ -24,4 +24,12 @@ for closing in '0<&-' '1>&-' '2>&-' '0<&- 1>&- 2>&-'; do
   fi
   cmp -s open.bin closed.bin || { echo "FAIL ($closing): tape differs"; failed=1; }
 done
+# Text asked for on a closed standard output is lost: status 1, and
+# nothing said (the console may be closed too), although /dev/null holds
+# the descriptor.
+for option in --help --version; do
+  "$tarn" $option 1>&- 2>err.txt
+  status=$?
+  [[ $status == 1 && ! -s err.txt ]] || { echo "FAIL ($option, output closed): status $status"; cat err.txt; failed=1; }
+done
 exit $failed

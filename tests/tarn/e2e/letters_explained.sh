@@ -21,7 +21,7 @@ check() {   # label source
   # Flagged rows of the listing, up to the summary.
   awk '/^TARN - Program break/ { exit }
        /^(    | *[0-9]+)[A-Z]/ { print }' prog.lst >listed.txt
-  grep -v -e '^prog\.trn:[0-9]*: ' -e '^TARN - ' console.txt >echoed.txt
+  grep -a -v -e '^prog\.trn:[0-9]*: ' -e '^TARN - ' console.txt >echoed.txt   # -a: a source may hold any byte
   # Every letter counted is one shown: the count is the letters of the rows.
   local shown counted
   shown=$(awk '{ n = $0; sub(/^ *[0-9]*/, "", n); sub(/[^A-Z].*$/, "", n); t += length(n) } END { print t + 0 }' listed.txt)

@@ -2,6 +2,8 @@
 // source lines, statement classification.
 #include "fixture.h"
 
+#include "inputs.h"
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,21 @@ TEST(CommandLine, ParseOptionsTable)
         {{"-b", "-l", "s"}, true, "s", "", "-l"},
         // an empty value counts as not given
         {{"-l", "", "-l", "L", "s"}, true, "s", "L", ""},
+        // -D and -I take the next argument, any number of times
+        {{"-D", "FULL", "-D", "RAM=7600", "-D", "N=-1", "-D", "S=12.", "s"}, true, "s", "", ""},
+        {{"-I", "inc", "-I", "-l", "s"}, true, "s", "", ""},
+        {{"s", "-D"}, false, "s", "", ""},
+        {{"s", "-I"}, false, "s", "", ""},
+        {{"-DFULL", "s"}, false, "", "", ""},
+        // what a definition line would refuse: no name, no number, twice
+        {{"-D", "9X", "s"}, false, "", "", ""},
+        {{"-D", "A B", "s"}, false, "", "", ""},
+        {{"-D", "=5", "s"}, false, "", "", ""},
+        {{"-D", "X=", "s"}, false, "", "", ""},
+        {{"-D", "X=8B", "s"}, false, "", "", ""},
+        {{"-D", "X=5 ", "s"}, false, "", "", ""},
+        {{"-D", "X=Y", "s"}, false, "", "", ""},
+        {{"-D", "X", "-D", "X=2", "s"}, false, "", "", ""},
     };
     for (const auto &c : cases) {
         std::vector<char *> argv{const_cast<char *>("tarn")};
@@ -39,10 +56,15 @@ TEST(CommandLine, ParseOptionsTable)
         argv.push_back(nullptr);
         std::string where;
         for (const char *a : c.args) where += std::string(a) + " ";
+        testing::internal::CaptureStderr();   // a refused -D says why there
         EXPECT_EQ(ParseOptions(static_cast<int>(argv.size() - 1), argv.data()) != 0, c.ok) << where;
         EXPECT_STREQ(szSourceName, c.source) << where;
         EXPECT_STREQ(szListFile, c.list) << where;
         EXPECT_STREQ(szBinaryFile, c.binary) << where;
+        std::string said = testing::internal::GetCapturedStderr();
+        if (!c.ok && !c.args.empty() && std::string(c.args[0]) == "-D") {
+            EXPECT_EQ(said.rfind("TARN - -D ", 0), 0u) << where << said;
+        }
     }
 }
 
@@ -349,4 +371,92 @@ TEST(WholeRun, TwoRunsInOneProcessWriteTheSameFiles)
     EXPECT_FALSE(bin[0].empty());
     EXPECT_EQ(bin[0], bin[1]);
     EXPECT_EQ(err[0], err[1]);
+}
+
+// ---- Included files and conditionals -----------------------------------------
+
+class Passes : public TarnTest {};
+
+static void WriteText(const std::string &name, const char *text)
+{
+    FILE *f = fopen(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+}
+
+// Pass 2 reads the lines pass 1 read and skips the ones it skipped, also
+// where it would choose otherwise: a name of an .IF defined further down is
+// known in pass 2, and a guard's name is defined from pass 1 on.
+TEST_F(Passes, BothPassesReadTheSameLines)
+{
+    char szDir[] = "/tmp/tarn_unit_inc_XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    std::string dir = szDir;
+    WriteText(dir + "/guard.inc", "\t.IFNDEF GUARD\nGUARD = 1\n\t.ENDIF\n");
+    WriteText(dir + "/main.trn",
+              "\t.INCLUDE \"guard.inc\"\n\t.IF LATER\n\tCLA\n\t.ENDIF\n"
+              "\t.INCLUDE \"guard.inc\"\nLATER = 1\nEND:\n");
+    std::string main = dir + "/main.trn";
+    OpenSource(main.c_str());
+
+    testing::internal::CaptureStderr();
+    SetPass(1);
+    Assemble();
+    PASS_TRACE first = passTrace;
+    RewindSource();
+    SetPass(2);
+    Assemble();
+    testing::internal::GetCapturedStderr();
+    CloseSource();
+
+    EXPECT_EQ(first.nLines, 13u);     // 7 of main.trn, 3 of guard.inc twice
+    EXPECT_EQ(first.nSkipped, 2u);    // CLA, and GUARD = 1 the second time
+    EXPECT_EQ(passTrace.nLines, first.nLines);
+    EXPECT_EQ(passTrace.nSkipped, first.nSkipped);
+    EXPECT_EQ(passTrace.nDigest, first.nDigest);
+    // Both passes put END at the same place: nothing moved it.
+    _SYMBOL *pEnd = LookupSymbol("END", FALSE);
+    ASSERT_NE(pEnd, nullptr);
+    EXPECT_EQ(pEnd->Value, 0200);
+    EXPECT_EQ(nIncludeDepth, 0);
+    EXPECT_EQ(ListingText().find(" D "), std::string::npos);
+
+    unlink((dir + "/guard.inc").c_str());
+    unlink(main.c_str());
+    rmdir(szDir);
+}
+
+// Past 64 open conditionals the 65th is Z and none of its lines are
+// assembled, up to its own .ENDIF; the ones around it go on as before.
+TEST_F(Passes, ConditionalsNestedTooDeeplyAreSkipped)
+{
+    char szDir[] = "/tmp/tarn_unit_nest_XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    std::string main = std::string(szDir) + "/deep.trn";
+    std::string text;
+    for (int i = 0; i < MAX_CONDITIONS + 1; i++) text += "\t.IF 1\n";
+    text += "INNER:\tCLA\n\t.ENDIF\nOUTER:\tCLL\n";
+    for (int i = 0; i < MAX_CONDITIONS; i++) text += "\t.ENDIF\n";
+    WriteText(main, text.c_str());
+    OpenSource(main.c_str());
+
+    testing::internal::CaptureStderr();
+    SetPass(1);
+    Assemble();
+    RewindSource();
+    SetPass(2);
+    Assemble();
+    std::string console = testing::internal::GetCapturedStderr();
+    CloseSource();
+
+    EXPECT_EQ(LookupSymbol("INNER", FALSE), nullptr);
+    _SYMBOL *pOuter = LookupSymbol("OUTER", FALSE);
+    ASSERT_NE(pOuter, nullptr);
+    EXPECT_EQ(pOuter->Type, SYMBOL_LABEL);
+    EXPECT_EQ(nErrorCount, 1u);     // the 65th .IF; every .ENDIF found its own
+    EXPECT_NE(console.find("  65Z"), std::string::npos) << console;
+
+    unlink(main.c_str());
+    rmdir(szDir);
 }

@@ -345,6 +345,7 @@ _SYMBOL *MakeSymbol(const char *name, SYMBOL_TYPE type, int32_t value, std::vect
         _CREF *c = (p->pLastRef == nullptr) ? p->pFirstRef : p->pLastRef + 1;
         c->nLine = static_cast<uint32_t>(r < 0 ? -r : r);
         c->fDefinition = r < 0 ? TRUE : FALSE;
+        c->nFile = 0;
         p->pLastRef = c;
     }
     return p;
@@ -352,7 +353,7 @@ _SYMBOL *MakeSymbol(const char *name, SYMBOL_TYPE type, int32_t value, std::vect
 
 void SetSymbols(const std::vector<_SYMBOL *> &syms)
 {
-    for (auto &slot : Symbols) slot = nullptr;
+    for (uint32_t i = 0; i < nSymbolSlots; i++) Symbols[i] = nullptr;
     for (size_t i = 0; i < syms.size(); i++) Symbols[i] = syms[i];
 }
 

@@ -17,16 +17,16 @@ namespace {
 int FilledSlots()
 {
     int n = 0;
-    for (const _SYMBOL *p : Symbols) {
-        if (p != nullptr) n++;
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        if (Symbols[i] != nullptr) n++;
     }
     return n;
 }
 
 int SlotOf(const _SYMBOL *pSym)
 {
-    for (int i = 0; i < SYMBOL_SLOTS; i++) {
-        if (Symbols[i] == pSym) return i;
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        if (Symbols[i] == pSym) return static_cast<int>(i);
     }
     return -1;
 }
@@ -46,8 +46,8 @@ std::vector<std::string> NamesHashingTo(unsigned nSlot, size_t nWanted)
 std::map<SYMBOL_TYPE, int> KindCounts()
 {
     std::map<SYMBOL_TYPE, int> counts;
-    for (const _SYMBOL *p : Symbols) {
-        if (p != nullptr) counts[p->Type]++;
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        if (Symbols[i] != nullptr) counts[Symbols[i]->Type]++;
     }
     return counts;
 }
@@ -104,7 +104,7 @@ TEST_F(SymbolTable, LookupEntersFindsAndDeclines)
 
 TEST_F(SymbolTable, CollisionsProbeToTheNextSlotAndWrap)
 {
-    for (auto &p : Symbols) p = nullptr;
+    for (uint32_t i = 0; i < nSymbolSlots; i++) Symbols[i] = nullptr;
     std::vector<std::string> last = NamesHashingTo(SYMBOL_SLOTS - 1, 3);
     ASSERT_EQ(last.size(), 3u);
 
@@ -120,23 +120,66 @@ TEST_F(SymbolTable, CollisionsProbeToTheNextSlotAndWrap)
     EXPECT_STREQ(p2->Name, last[2].c_str());
 }
 
-TEST_F(SymbolTableDeathTest, FullTableEndsTheRunButStillFindsPresentNames)
+TEST_F(SymbolTable, TableGrowsAndFindsEveryNameAgain)
 {
-    for (int i = 0; FilledSlots() < SYMBOL_SLOTS; i++) {
-        std::string name = "F" + std::to_string(i);
-        LookupSymbol(name.c_str(), TRUE);
-    }
-    EXPECT_EQ(FilledSlots(), SYMBOL_SLOTS);
+    // Home slots of a table that has not grown are those of 1039 slots.
+    EXPECT_EQ(nSymbolSlots, SYMBOL_SLOTS);
+    EXPECT_EQ(HashCode("START"), 106u);
     _SYMBOL *pTAD = LookupSymbol("TAD", FALSE);
     ASSERT_NE(pTAD, nullptr);
-    EXPECT_EQ(pTAD->Value, 01000);
-    EXPECT_NE(LookupSymbol("F0", TRUE), nullptr);
 
-    EXPECT_EXIT(LookupSymbol("ABSENT", TRUE), ::testing::ExitedWithCode(1),
-                "^TARN - Symbol table full\\.  Assembly aborted\\.\n$");
-    EXPECT_EXIT(LookupSymbol("ABSENT", FALSE), ::testing::ExitedWithCode(1),
+    std::vector<_SYMBOL *> entered;
+    for (int i = 0; i < 5000; i++) {
+        std::string name = "F" + std::to_string(i);
+        entered.push_back(LookupSymbol(name.c_str(), TRUE));
+    }
+    EXPECT_GT(nSymbolSlots, 5000u * 4 / 3);
+    EXPECT_LE(FilledSlots() * 4, static_cast<int>(nSymbolSlots) * 3);
+    EXPECT_EQ(LookupSymbol("TAD", FALSE), pTAD);      // moved, found, the same record
+    for (int i = 0; i < 5000; i++) {
+        std::string name = "F" + std::to_string(i);
+        ASSERT_EQ(LookupSymbol(name.c_str(), FALSE), entered[static_cast<size_t>(i)]) << name;
+    }
+    EXPECT_EQ(LookupSymbol("ABSENT", FALSE), nullptr);
+    // The next run starts small again.
+    ResetRun();
+    EXPECT_EQ(nSymbolSlots, SYMBOL_SLOTS);
+    EXPECT_EQ(LookupSymbol("F1", FALSE), nullptr);
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+// A table that cannot grow is full: with the address space limited to a
+// little more than the process holds, the larger table's block fails.
+TEST_F(SymbolTableDeathTest, TableThatCannotGrowIsFull)
+{
+    auto Exhaust = []() {
+        int i = 0;
+        while (nSymbolSlots < 60000) {
+            LookupSymbol(("G" + std::to_string(i++)).c_str(), TRUE);
+        }
+        // Up to the last name the table takes before it grows again.
+        for (int nLeft = static_cast<int>(nSymbolSlots / 4 * 3) - FilledSlots(); nLeft > 0; nLeft--) {
+            LookupSymbol(("G" + std::to_string(i++)).c_str(), TRUE);
+        }
+        unsigned long nPages = 0;
+        FILE *pStat = fopen("/proc/self/statm", "r");
+        if (pStat == nullptr || fscanf(pStat, "%lu", &nPages) != 1) {
+            exit(2);
+        }
+        fclose(pStat);
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(nPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 10);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+            exit(2);
+        }
+        LookupSymbol("LAST", TRUE);
+        exit(3);
+    };
+    EXPECT_EXIT(Exhaust(), ::testing::ExitedWithCode(1),
                 "^TARN - Symbol table full\\.  Assembly aborted\\.\n$");
 }
+#endif
 
 // ---- Cross-references --------------------------------------------------------
 
@@ -263,7 +306,7 @@ TEST_F(SymbolTable, SortPutsNamesInByteOrderThenEmptySlots)
                 << Symbols[i - 1]->Name << " before " << Symbols[i]->Name;
         }
     }
-    for (int i = nFilled; i < SYMBOL_SLOTS; i++) {
+    for (uint32_t i = static_cast<uint32_t>(nFilled); i < nSymbolSlots; i++) {
         EXPECT_EQ(Symbols[i], nullptr) << i;
     }
 
