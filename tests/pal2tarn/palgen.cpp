@@ -284,6 +284,18 @@ bool FarLabel(std::string &name)
     return false;
 }
 
+// A label defined further down (a page not reached yet): PAL's IFDEF
+// takes it as undefined in both passes. NOTDEF when there is none.
+std::string LaterLabel()
+{
+    for (int tries = 0; tries < 20; tries++) {
+        const Label &l = aLabels[(size_t)Below((int)aLabels.size())];
+        if (l.address < 0)
+            return l.name;
+    }
+    return "NOTDEF";
+}
+
 // A label already placed on this page, with its address.
 bool HereLabel(std::string &name)
 {
@@ -410,7 +422,9 @@ std::string Statement()
                 const Equate &e = Pick(aEquates);
                 static const std::vector<std::string> kIf = {"IFZERO", "IFNZRO", "IFDEF", "IFNDEF"};
                 std::string c = Pick(kIf);
-                std::string subject = (c == "IFDEF" || c == "IFNDEF") && Chance(30) ? "NOSUCH" : e.name;
+                std::string subject = e.name;
+                if ((c == "IFDEF" || c == "IFNDEF") && Chance(40))
+                    subject = Chance(50) ? LaterLabel() : "NOSUCH";
                 // counted as one word, whichever way it goes
                 bool fWas = fInConditional;
                 fInConditional = true;
@@ -664,7 +678,7 @@ void WholeLineConditional()
     std::string c = Pick(kIf);
     std::string subject;
     if (c == "IFDEF" || c == "IFNDEF")
-        subject = !aEquates.empty() && Chance(60) ? Pick(aEquates).name : "NOTDEF";
+        subject = !aEquates.empty() && Chance(50) ? Pick(aEquates).name : Chance(50) ? LaterLabel() : "NOTDEF";
     else
         subject = aEquates.empty() ? Num(Below(2)) : Pick(aEquates).name + (Chance(50) ? "-" + Num(Below(3)) : "");
     Line(c + " " + subject + " <");
