@@ -76,7 +76,7 @@ int RunPal2Tarn(int argc, char **argv)
         fprintf(stderr, "PAL2TARN - unable to read %s\n", sSource.c_str());
         return 1;
     }
-    if (sOutput != "-" && (sOutput == sSource || IsSameFile(sOutput, sSource))) {
+    if (sOutput != "-" && IsSameFile(sOutput, sSource)) {
         fprintf(stderr, "PAL2TARN - output file %s is the source file\n", sOutput.c_str());
         return 1;
     }
@@ -88,7 +88,12 @@ int RunPal2Tarn(int argc, char **argv)
         return 1;
     }
     std::string sTarn = WriteTarnSource(sSource);
-    if (!WriteWholeFile(sOutput, sTarn)) {
+    WRITE_RESULT nWritten = WriteWholeFile(sOutput, sTarn, sSource);
+    if (nWritten == WR_CLASH) {
+        fprintf(stderr, "PAL2TARN - output file %s is the source file\n", sOutput.c_str());
+        return 1;
+    }
+    if (nWritten != WR_OK) {
         fprintf(stderr, "PAL2TARN - unable to write %s\n", sOutput.c_str());
         return 1;
     }

@@ -1,9 +1,12 @@
-// palfiles.cpp - the converter's files: the source read whole, the output
-// named beside it and written in one go, descriptors 0-2 held open.
+// palfiles.cpp - the converter's files on the host library: the source read
+// whole (a failed read is no end of file), the output named beside it,
+// checked against the source by name and, once open, by descriptor, and
+// written in one go.
 #include "palfiles.h"
 
+#include "host.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +15,7 @@ constexpr size_t READ_BLOCK = 65536;   // bytes asked of each read
 
 void HoldStandardDescriptors()
 {
-    for (int fd = 0; fd <= 2; fd++) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            int nNew = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-            if (nNew != -1 && nNew != fd) {
-                close(nNew);
-            }
-        }
-    }
+    HostHoldStandardDescriptors();
 }
 
 bool ReadWholeFile(const std::string &name, std::string &text)
@@ -34,13 +30,10 @@ bool ReadWholeFile(const std::string &name, std::string &text)
         return false;
     }
     text.clear();
-    char buffer[READ_BLOCK];
+    static char buffer[READ_BLOCK];
     for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        ptrdiff_t n = HostRead(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             close(fd);
             return false;
         }
@@ -67,11 +60,7 @@ std::string DefaultOutputName(const std::string &source)
 
 bool IsSameFile(const std::string &a, const std::string &b)
 {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) {
-        return false;
-    }
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return HostNamesClash(a.c_str(), b.c_str());
 }
 
 static bool WriteAll(int fd, const std::string &text)
@@ -90,18 +79,29 @@ static bool WriteAll(int fd, const std::string &text)
     return true;
 }
 
-bool WriteWholeFile(const std::string &name, const std::string &text)
+WRITE_RESULT WriteWholeFile(const std::string &name, const std::string &text, const std::string &source)
 {
     if (name == "-") {
-        return WriteAll(1, text);
+        return WriteAll(1, text) ? WR_OK : WR_FAILED;
     }
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = HostOpenOutput(name.c_str());
     if (fd == -1) {
-        return false;
+        return WR_FAILED;
     }
-    bool fOK = WriteAll(fd, text);
+    // What no name shows (a link into /proc/self/fd, a file renamed since
+    // the check) the descriptors tell, before anything is emptied.
+    int fdSource = open(source.c_str(), O_RDONLY);
+    bool fClash = fdSource != -1 && HostDescriptorsClash(fd, fdSource);
+    if (fdSource != -1) {
+        close(fdSource);
+    }
+    if (fClash) {
+        close(fd);
+        return WR_CLASH;
+    }
+    bool fOK = HostEmptyOutput(fd) && WriteAll(fd, text);
     if (close(fd) != 0) {
         fOK = false;
     }
-    return fOK;
+    return fOK ? WR_OK : WR_FAILED;
 }
