@@ -127,7 +127,7 @@ std::string NewName()
         if (kind == 0)
             name = Pick(kTarnNames);
         else if (kind == 1)
-            name = Pick(kLongNames).substr(0, 5) + (char)('A' + Below(26)) + "XY";
+            name = Pick(kLongNames).substr(0, 5) + (char)('A' + Below(26)) + (Chance(50) ? "XY" : "LONGERTAIL");
         else
             name = Pick(kPrefixes) + std::to_string(++nNameSerial);
         if (Free(name)) {
@@ -142,7 +142,7 @@ std::string NewName()
 std::string Ref(const std::string &name)
 {
     if (name.size() > 6 && Chance(50))
-        return name.substr(0, 6) + (char)('A' + Below(26));
+        return name.substr(0, 6) + (char)('A' + Below(26)) + (Chance(50) ? "" : "ANOTHERTAIL");
     return name;
 }
 
