@@ -596,10 +596,10 @@ bool DataDirective(const std::string &labels, bool fInBody)
                 value = (Chance(25) ? "-" : "") + std::to_string(Between(0, 8388607));
             } else {
                 // palbart loops on a zero and on exponents: none here;
-                // only numbers with an exact binary value, whose words
-                // do not depend on palbart's own rounding
+                // only numbers with an exact binary value of few bits,
+                // whose words do not depend on palbart's own rounding
                 static const std::vector<std::string> kFractions = {
-                    "", ".0", ".5", ".25", ".75", ".125", ".375", ".0625", ".03125"};
+                    "", ".0", ".5", ".25", ".75", ".125", ".375", ".875"};
                 value = (Chance(30) ? "-" : "") + std::to_string(Between(1, 5000)) + Pick(kFractions);
             }
             Line((k == 0 ? labels + (fDubl ? "\tDUBL " : "\tFLTG ") : std::string("\t")) + value);
