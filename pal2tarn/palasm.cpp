@@ -46,6 +46,20 @@ static std::vector<signed char> aUse;     // per word of memory: 0 free, 1 code,
 static std::vector<PWORD> aPoolValue;     // per word of memory: the pool word placed there
 static bool fRefsKept;                    // the statement's text holds its literal references
 
+static std::vector<std::pair<int, std::string>> vecPieces;   // the lines as palbart reads them, with their numbers
+static size_t nPiece;          // the one being read
+static size_t nResumePiece;    // nonzero: go on after this piece
+static bool   fSandbox;        // writing a conditional body that palbart skips: no state kept, no errors
+
+// A whole-line conditional being assembled, written as tarn's .IF.
+struct OpenConditional {
+    int    nDepth;             // nCondDepth inside its body
+    size_t nIfItem;            // its .IF item (and .ELSE after it for IFZERO)
+    bool   fElse;
+    std::string sPal;          // the PAL text, should the form turn out not to be whole lines
+};
+static std::vector<OpenConditional> vecOpenConditionals;
+
 // The statement being read.
 static const std::string *pText;
 static size_t nPos;
@@ -67,7 +81,7 @@ static std::string Octal4(unsigned n)
 
 static void Error(const std::string &text)
 {
-    if (nPass == 2 && !fStatementError) {
+    if (nPass == 2 && !fStatementError && !fSandbox) {
         vecErrors.push_back({nLine, text});
     }
     fStatementError = true;
@@ -76,7 +90,7 @@ static void Error(const std::string &text)
 // A problem that is reported even after another one on the same statement.
 static void ErrorAlways(const std::string &text)
 {
-    if (nPass == 2) {
+    if (nPass == 2 && !fSandbox) {
         vecErrors.push_back({nLine, text});
     }
     fStatementError = true;
@@ -93,6 +107,8 @@ static bool IsBlank(char c)
 }
 
 static int nCondDepth;      // open conditional bodies being assembled
+static void CloseConditional();
+static void ProcessLine(const std::string &line);
 
 // Blanks; the ">" that closes a conditional body being assembled is one
 // too (the text after it joins the statement).
@@ -103,6 +119,7 @@ static void SkipBlanks()
         if (IsBlank(c)) {
             nPos++;
         } else if (c == '>' && nCondDepth > 0) {
+            CloseConditional();
             nCondDepth--;
             nPos++;
         } else {
@@ -143,7 +160,7 @@ static bool fRecordTarnValues;                      // this run of pass 2 fills 
 
 static void RecordTarnValue(const std::string &name, PWORD nValue)
 {
-    if (nPass == 2 && fRecordTarnValues) {
+    if (nPass == 2 && fRecordTarnValues && !fSandbox) {
         mapTarnFinal[name] = nValue;
     }
 }
@@ -305,6 +322,9 @@ static int EnterPool(int nPage, PWORD nValue, bool fLink)
 // A use of a pool word; returns the text standing for it.
 static std::string UsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero)
 {
+    if (fSandbox) {
+        return "[" + inner + "]";   // that variant's own literal
+    }
     if (nPass != 2 || nWord < 0) {
         return "0";
     }
@@ -473,7 +493,7 @@ static Value EvaluateTerm()
         PalSymbol *pSym = EnterSymbol(sKey, sName);
         if (pSym->nKind == PK_UNDEFINED) {
             Error("undefined symbol \"" + sName + "\"");
-            Value v = MakeValue(0, "0");
+            Value v = MakeValue(0, fSandbox ? (pSym->sTarn.empty() ? sKey : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
         }
@@ -935,7 +955,7 @@ static void OutputWord(const Value &v, size_t nStart, size_t nRefsBefore)
             EmitWord(nWord);
             return;
         }
-        bool fExact = v.fOK && v.nTarn == nWord && !fReloc;
+        bool fExact = v.fOK && (v.nTarn == nWord || fSandbox) && !fReloc;
         if (fLinkOnPageZero && fExact) {
             nPageZeroBitWords++;
         }
@@ -1000,10 +1020,160 @@ static void SkipConditional()
     }
 }
 
+// The statement is the only text of its line up to "<", and after it come
+// only blanks or a comment with no "<" or ">" (palbart counts those even in
+// a comment of a skipped body).
+static bool WholeLineStart(size_t nStart)
+{
+    if (pText->find_first_not_of(" \t\f") != nStart || !sPendingLabels.empty() || fSkipping) {
+        return false;
+    }
+    size_t n = pText->find_first_not_of(" \t\f", nPos);
+    if (n == std::string::npos) {
+        return true;
+    }
+    return (*pText)[n] == '/' && pText->find_first_of("<>", n) == std::string::npos;
+}
+
+static std::string RestComment()
+{
+    size_t n = pText->find_first_not_of(" \t\f", nPos);
+    if (n == std::string::npos) {
+        return "";
+    }
+    std::string s = pText->substr(n + 1);
+    while (!s.empty() && IsBlank(s[0])) {
+        s.erase(0, 1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.pop_back();
+    }
+    return s;
+}
+
+// Where palbart's count of "<" and ">" ends a skipped body: a line of its
+// own holding the ">", with nothing in between that is not whole lines
+// without "<" and ">".
+static bool FindSkippedEnd(size_t *pEnd)
+{
+    for (size_t n = nPiece + 1; n < vecPieces.size(); n++) {
+        const std::string &line = vecPieces[n].second;
+        size_t nAngle = line.find_first_of("<>");
+        if (nAngle == std::string::npos) {
+            continue;
+        }
+        if (line[nAngle] == '<' || line.find_first_not_of(" \t\f") != nAngle) {
+            return false;
+        }
+        size_t nRest = line.find_first_not_of(" \t\f", nAngle + 1);
+        if (nRest != std::string::npos && (line[nRest] != '/' || line.find_first_of("<>", nRest) != std::string::npos)) {
+            return false;
+        }
+        *pEnd = n;
+        return true;
+    }
+    return false;
+}
+
+// The lines of a body that palbart skips, written in tarn for the other
+// variant (tarn skips them here too): read as if assembled, then every
+// state put back as it was.
+static void WriteSkippedBody(size_t nFirst, size_t nEnd)
+{
+    if (nPass != 2) {
+        return;
+    }
+    struct SavedState {
+        PWORD nLoc; int nField, nRadix, nVisit, nCondDepth, nLine, nNumberMode;
+        bool fEnded, fNoPunch, fNeedOrigin, fReloc, fStatementError, fWasLabel, fLinkOnPageZero, fRefsKept;
+        PWORD nPhysical;
+        std::vector<int> aPool[P_PAGES];
+        std::vector<signed char> aUse;
+        std::vector<PWORD> aPoolValue;
+        std::map<std::string, PalSymbol> mapSymbols;
+        std::vector<PoolWord> vecPoolWords;
+        std::vector<PoolRef> vecPoolRefs;
+        std::vector<bool> vecVisitTarnPool;
+        std::vector<PalError> vecErrors;
+        std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;
+        std::map<std::string, std::pair<PWORD, std::string>> mapFieldAliases;
+        std::set<std::string> setPoolNames, setDuplicates;
+        int nLinksMade, nPageZeroLiterals, nRenamed, nPageZeroBitWords;
+        std::string sPendingLabels;
+        const std::string *pText;
+        size_t nPos;
+        std::vector<OpenConditional> vecOpenConditionals;
+    };
+    SavedState *pSave = new SavedState{nLoc, nField, nRadix, nVisit, nCondDepth, nLine, nNumberMode, fEnded, fNoPunch,
+                                       fNeedOrigin, fReloc, fStatementError, fWasLabel, fLinkOnPageZero, fRefsKept,
+                                       nPhysical, {}, aUse, aPoolValue, mapSymbols, vecPoolWords, vecPoolRefs,
+                                       vecVisitTarnPool, vecErrors, mapHeaderNames, mapFieldAliases, setPoolNames,
+                                       setDuplicates, nLinksMade, nPageZeroLiterals, nRenamed, nPageZeroBitWords,
+                                       sPendingLabels, pText, nPos, vecOpenConditionals};
+    for (int n = 0; n < P_PAGES; n++) {
+        pSave->aPool[n] = aPool[n];
+    }
+    fSandbox = true;
+    vecOpenConditionals.clear();
+    for (size_t n = nFirst; n < nEnd; n++) {
+        nLine = vecPieces[n].first;
+        ProcessLine(vecPieces[n].second);
+    }
+    fSandbox = false;
+    nLoc = pSave->nLoc; nField = pSave->nField; nRadix = pSave->nRadix; nVisit = pSave->nVisit;
+    nCondDepth = pSave->nCondDepth; nLine = pSave->nLine; nNumberMode = pSave->nNumberMode;
+    fEnded = pSave->fEnded; fNoPunch = pSave->fNoPunch; fNeedOrigin = pSave->fNeedOrigin; fReloc = pSave->fReloc;
+    fStatementError = pSave->fStatementError; fWasLabel = pSave->fWasLabel;
+    fLinkOnPageZero = pSave->fLinkOnPageZero; fRefsKept = pSave->fRefsKept; nPhysical = pSave->nPhysical;
+    for (int n = 0; n < P_PAGES; n++) {
+        aPool[n] = pSave->aPool[n];
+    }
+    aUse = pSave->aUse; aPoolValue = pSave->aPoolValue; mapSymbols = pSave->mapSymbols;
+    vecPoolWords = pSave->vecPoolWords; vecPoolRefs = pSave->vecPoolRefs; vecVisitTarnPool = pSave->vecVisitTarnPool;
+    vecErrors = pSave->vecErrors; mapHeaderNames = pSave->mapHeaderNames; mapFieldAliases = pSave->mapFieldAliases;
+    setPoolNames = pSave->setPoolNames; setDuplicates = pSave->setDuplicates;
+    nLinksMade = pSave->nLinksMade; nPageZeroLiterals = pSave->nPageZeroLiterals; nRenamed = pSave->nRenamed;
+    nPageZeroBitWords = pSave->nPageZeroBitWords; sPendingLabels = pSave->sPendingLabels;
+    pText = pSave->pText; nPos = pSave->nPos; vecOpenConditionals = pSave->vecOpenConditionals;
+    delete pSave;
+}
+
+// A ">" that ends the body of the innermost conditional being assembled:
+// tarn's .ENDIF when it stands alone on its line, else the .IF goes back
+// to a comment (the body's statements are palbart's in either case).
+static void CloseConditional()
+{
+    if (vecOpenConditionals.empty() || vecOpenConditionals.back().nDepth != nCondDepth) {
+        return;
+    }
+    OpenConditional c = vecOpenConditionals.back();
+    vecOpenConditionals.pop_back();
+    if (nPass != 2) {
+        return;
+    }
+    bool fAlone = pText->find_first_not_of(" \t\f") == nPos;
+    size_t nRest = pText->find_first_not_of(" \t\f", nPos + 1);
+    bool fRestComment = nRest == std::string::npos || (*pText)[nRest] == '/';
+    if (fAlone && fRestComment && sPendingLabels.empty()) {
+        AddItem(IK_STATEMENT, ".ENDIF", "");
+        return;
+    }
+    OutItem &ifItem = vecItems[c.nIfItem];
+    ifItem.nKind = IK_COMMENT;
+    ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
+    ifItem.sText.clear();
+    if (c.fElse) {
+        vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
+        vecItems[c.nIfItem + 1].sText.clear();
+    }
+}
+
 static void Conditional(const std::string &key, size_t nStart)
 {
     fWasLabel = true;   // what follows the body on the line is read on
     bool fTrue = false;
+    bool fCondTarnOK = false;
+    std::string sCondTarn;
     SkipBlanks();
     if (key == "IFDEF" || key == "IFNDEF") {
         std::string sName = ScanName();
@@ -1011,13 +1181,35 @@ static void Conditional(const std::string &key, size_t nStart)
             Error(key + " needs a name");
             return;
         }
-        PalSymbol *pSym = FindSymbol(SymbolKey(sName));
+        std::string sKey = SymbolKey(sName);
+        PalSymbol *pSym = FindSymbol(sKey);
         bool fDefined = pSym != nullptr && pSym->nKind != PK_UNDEFINED && pSym->fDefinedPass;
         fTrue = (key == "IFDEF") ? fDefined : !fDefined;
+        // tarn's .IFDEF asks the same of the tarn name: defined above.
+        std::string sTarnName;
+        if (!fDefined) {
+            fCondTarnOK = !IsTarnReserved(sKey) && mapHeaderNames.count(sKey) == 0;
+            sTarnName = sKey;
+        } else if (pSym->fPermanent) {
+            PWORD n = 0;
+            if (TarnBuiltin(sKey, &n) == TK_NONE) {
+                mapHeaderNames[sKey] = {pSym->nKind == PK_MRI, pSym->nValue};
+            }
+            fCondTarnOK = true;
+            sTarnName = sKey;
+        } else {
+            fCondTarnOK = pSym->fTarnWritten && !pSym->sTarn.empty();
+            sTarnName = pSym->sTarn;
+        }
+        sCondTarn = std::string(key == "IFDEF" ? ".IFDEF " : ".IFNDEF ") + sTarnName;
     } else {
         Value v = EvaluateGroups('<');
         bool fZero = v.nWide == 0;
         fTrue = (key == "IFZERO") ? fZero : !fZero;
+        // tarn's .IF tests the 12-bit value it computes.
+        fCondTarnOK = v.fOK && !v.fForward && v.nWide >= 0 && v.nWide <= P_WORD_MASK && v.nTarn == v.nWide &&
+                      v.sTarn.find(REF_OPEN) == std::string::npos && v.sTarn.find('[') == std::string::npos;
+        sCondTarn = ".IF " + v.sTarn;
     }
     SkipBlanks();
     if (Peek() != '<') {
@@ -1025,7 +1217,45 @@ static void Conditional(const std::string &key, size_t nStart)
         return;
     }
     nPos++;
-    AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + (fTrue ? "  (assembled)" : "  (skipped)"));
+    std::string sPal = StatementText(nStart);
+    if (fCondTarnOK && WholeLineStart(nStart)) {
+        std::string sIf = sCondTarn;
+        std::string sComment = RestComment();
+        if (fTrue) {
+            AddItem(IK_STATEMENT, sIf, sComment);
+            bool fElse = (key == "IFZERO");
+            if (fElse) {
+                AddItem(IK_STATEMENT, ".ELSE", "");
+            }
+            nCondDepth++;
+            vecOpenConditionals.push_back({nCondDepth, vecItems.size() - (fElse ? 2 : 1), fElse, sPal});
+            nPos = pText->size();
+            return;
+        }
+        size_t nEnd = 0;
+        if (FindSkippedEnd(&nEnd)) {
+            AddItem(IK_STATEMENT, sIf, sComment);
+            if (key == "IFZERO") {
+                AddItem(IK_STATEMENT, ".ELSE", "");
+            }
+            WriteSkippedBody(nPiece + 1, nEnd);
+            // The ">" line: its comment goes with the end of the conditional.
+            const std::string &sClose = vecPieces[nEnd].second;
+            size_t nSlash = sClose.find('/');
+            std::string sCloseComment = (nSlash == std::string::npos) ? "" : sClose.substr(nSlash + 1);
+            while (!sCloseComment.empty() && IsBlank(sCloseComment[0])) {
+                sCloseComment.erase(0, 1);
+            }
+            int nSaveLine = nLine;
+            nLine = vecPieces[nEnd].first;
+            AddItem(IK_STATEMENT, ".ENDIF", sCloseComment);
+            nLine = nSaveLine;
+            nResumePiece = nEnd;
+            nPos = pText->size();
+            return;
+        }
+    }
+    AddItem(IK_COMMENT, "", "PAL: " + sPal + (fTrue ? "  (assembled)" : "  (skipped)"));
     if (fTrue) {
         nCondDepth++;
     } else {
@@ -1201,10 +1431,15 @@ static void FloatDirective(size_t nStart)
         nSignificant--;
     }
     bool fFraction = nDenBits > 0 || nFractionDigits > 0;
-    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047 ||
-        (fFraction && (nFractionDigits > 3 || nSignificant > 18))) {
-        ErrorAlways("FLTG " + StatementText(nStart).substr(StatementText(nStart).find_first_of("0123456789+-")) +
-                    " is not one palbart computes exactly: its last bits are palbart's own rounding");
+    std::string sNumber = StatementText(nStart);
+    size_t nDigit = sNumber.find_first_of("0123456789+-");
+    sNumber = (nDigit == std::string::npos) ? sNumber : sNumber.substr(nDigit);
+    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047) {
+        ErrorAlways("FLTG " + sNumber + " has no exact binary value: palbart's rounding of it is its own");
+        return;
+    }
+    if (fFraction && (nFractionDigits > 3 || nSignificant > 18)) {
+        ErrorAlways("FLTG " + sNumber + " is not one palbart computes exactly: its last bits are palbart's own rounding");
         return;
     }
     // The fraction: nNum / 2^nNumBits, as 23 bits after the sign.
@@ -1547,6 +1782,7 @@ static void ProcessLine(const std::string &line)
     }
     std::string sComment;
     bool fAny = false;
+    size_t nItemsAtStart = vecItems.size();
     if (fSkipping) {
         SkipConditional();
         AddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, nPos));
@@ -1597,6 +1833,9 @@ static void ProcessLine(const std::string &line)
     }
     if (nPass != 2) {
         return;
+    }
+    if (vecItems.size() > nItemsAtStart) {
+        fAny = true;   // also items made by a ">" or a conditional
     }
     while (!sComment.empty() && (sComment.back() == ' ' || sComment.back() == '\t')) {
         sComment.pop_back();
@@ -1653,6 +1892,8 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
     nRadix = 8;
     nVisit = -1;
     nCondDepth = 0;
+    vecOpenConditionals.clear();
+    fSandbox = false;
     fEnded = false;
     fNoPunch = false;
     nNumberMode = 0;
@@ -1673,13 +1914,13 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
         s.fDefinedPass = s.fPermanent;
     }
     NewVisit();
-    for (size_t n = 0; n < lines.size(); n++) {
-        nLine = static_cast<int>(n + 1);
-        // palbart reads a line of more than 130 characters as two: the
-        // first 130, then the rest as a line of its own.
-        const std::string &line = lines[n];
-        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
-            ProcessLine(line.substr(nStart, PAL_LINE_LENGTH));
+    (void)lines;
+    for (nPiece = 0; nPiece < vecPieces.size(); nPiece++) {
+        nLine = vecPieces[nPiece].first;
+        nResumePiece = 0;
+        ProcessLine(vecPieces[nPiece].second);
+        if (nResumePiece != 0) {
+            nPiece = nResumePiece;   // a conditional body written for tarn to skip, and its ">" line
         }
     }
     if (pass == 2 && !fEnded) {
@@ -1708,6 +1949,15 @@ void ConvertPal(const std::string &source)
     InitializePalSymbols();
     std::vector<std::string> lines = SplitLines(source);
     nSourceLines = static_cast<int>(lines.size());
+    // palbart reads a line of more than 130 characters as two: the first
+    // 130, then the rest as a line of its own.
+    vecPieces.clear();
+    for (size_t n = 0; n < lines.size(); n++) {
+        const std::string &line = lines[n];
+        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
+            vecPieces.push_back({static_cast<int>(n + 1), line.substr(nStart, PAL_LINE_LENGTH)});
+        }
+    }
     RunPass(1, lines);
     // Pass 2 runs twice from the table pass 1 left: the first run learns
     // the value every tarn name gets where it is defined, so that the
