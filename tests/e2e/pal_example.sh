@@ -12,7 +12,7 @@ cd "$top" || exit 1
 if ! "$pal2tarn" -o "$work/sieve.trn" examples/sieve.pal 2>"$work/err"; then
   echo "FAIL: pal2tarn refused examples/sieve.pal"; cat "$work/err"; exit 1
 fi
-grep -q '^PAL2TARN - 219 lines read, .* 1 link made explicit, 5 page-zero literals placed' "$work/err" ||
+grep -q '^PAL2TARN - 221 lines read, .* 1 link made explicit, 5 page-zero literals placed' "$work/err" ||
   { echo "FAIL: summary line"; cat "$work/err"; exit 1; }
 if ! cmp -s "$work/sieve.trn" examples/sieve.trn; then
   echo "FAIL: examples/sieve.trn is not what pal2tarn makes of examples/sieve.pal"
