@@ -113,7 +113,17 @@ for source in "$@"; do
       problem="a tape cannot be read"
       detail=$(cat "$work/dump.err")
     else
-      link_words "$work/pal/$name.lst" >"$work/links"
+      listing=$work/pal/$name.lst
+      # XLIST hides rows from the listing, and with them the link marks:
+      # the links are read from the listing of the same program with
+      # EJECT in place of XLIST, if that gives the same tape
+      if grep -qiE '(^|[^A-Z0-9])XLIST([^A-Z0-9]|$)' "$source"; then
+        mkdir "$work/listed"
+        sed -E 's/(^|[^A-Za-z0-9])[Xx][Ll][Ii][Ss][Tt]([^A-Za-z0-9]|$)/\1EJECT\2/g' "$source" >"$work/listed/$name.pal"
+        (cd "$work/listed" && palbart "$name.pal" >/dev/null 2>&1) &&
+          cmp -s "$work/listed/$name.bin" "$work/pal/$name.bin" && listing=$work/listed/$name.lst
+      fi
+      link_words "$listing" >"$work/links"
       differences=$(image_diff "$work/pal.dump" "$work/trn.dump" "$work/links")
       if [[ -n $differences ]]; then
         problem="the memory images differ ($(wc -l <<<"$differences") words)"

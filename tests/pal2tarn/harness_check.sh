@@ -95,6 +95,14 @@ for entry in "${cases[@]}"; do
   fi
 done
 
+# A page-0 link under XLIST: the listing shows no mark, compare.sh finds
+# it in a listing made without XLIST.
+printf 'XLIST\n*20\n\tJMP FAR\nXLIST\n*200\nFAR,\tHLT\n$\n' >hidden.pal
+printf '        %s\n' ".ORG 20" "JMP @[FAR]" ".ORG 200" "FAR: HLT" >hidden.trn
+FAKE_SUMMARY="PAL2TARN - 7 lines read, 2 statements written, 1 link made explicit, 0 page-zero literals placed, 0 names renamed" \
+  FAKE_TRN=$work/hidden.trn bash "$compare" -d "$tapedump" "$work/fake.sh" "$tarn" hidden.pal >hidden.out 2>&1 ||
+  { fail "compare.sh rejects a page-0 link under XLIST:"; cat hidden.out; }
+
 # A summary that miscounts the lines or the links, or is missing.
 for summary in "PAL2TARN - 7 lines read, 6 statements written, 1 link made explicit, 1 page-zero literal placed, 0 names renamed" \
                "PAL2TARN - 8 lines read, 6 statements written, 0 links made explicit, 1 page-zero literal placed, 0 names renamed" \
