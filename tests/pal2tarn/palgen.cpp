@@ -1,6 +1,6 @@
 // Owns the generator of random PAL programs for the converter's tests.
 //
-//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N]
+//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]
 //
 // Writes one program to standard output, the same for the same seed and
 // options on every host (its own random numbers, no library
@@ -13,7 +13,8 @@
 // both kinds, pages filled to the last word, off-page references, pointers
 // into other fields, TEXT and the other data directives, radix changes,
 // operate and IOT combinations, and conditionals within a line and
-// (unless --no-conditionals) around whole lines.
+// (unless --no-conditionals) around whole lines. With --mutate one line
+// is damaged at random afterwards, for a program palbart may reject.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@ bool fWholeLineConditionals = true;
 bool fInlineConditionals = true;
 bool fDoubleAndFloat = true;
 bool fCrossField = true;      // pointers to labels of other fields
+bool fMutate = false;         // one line of the program damaged at random
 int nMaxFields = 3;
 
 std::string sOut;
@@ -935,6 +937,47 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
     }
 }
 
+// Damages one line between the first and the "$": a character dropped,
+// one or two inserted, or the line written twice. The result may be a
+// program palbart rejects; the test then wants pal2tarn to refuse it too.
+void Mutate()
+{
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t i = 0; i < sOut.size(); i++) {
+        if (sOut[i] == '\n') {
+            lines.push_back(sOut.substr(nStart, i + 1 - nStart));
+            nStart = i + 1;
+        }
+    }
+    if (lines.size() < 4)
+        return;
+    static const char kChars[] = "ABCXYZ0123456789 ,;/()[]<>\"'+-!&^%.*=$IZ\t";
+    size_t n = (size_t)Between(1, (int)lines.size() - 2);
+    std::string &line = lines[n];
+    size_t nBody = line.size() - (line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1);
+    size_t at = (size_t)Below((int)nBody + 1);
+    switch (Below(4)) {
+    case 0:
+        if (nBody > 0)
+            line.erase(at < nBody ? at : nBody - 1, 1);
+        break;
+    case 1:
+        line.insert(at, 1, kChars[Below((int)sizeof kChars - 1)]);
+        break;
+    case 2:
+        line.insert(at, 1, kChars[Below((int)sizeof kChars - 1)]);
+        line.insert(at, 1, kChars[Below((int)sizeof kChars - 1)]);
+        break;
+    default:
+        lines.insert(lines.begin() + (long)n, line);
+        break;
+    }
+    sOut.clear();
+    for (const std::string &l : lines)
+        sOut += l;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -947,6 +990,8 @@ int main(int argc, char **argv)
             fWholeLineConditionals = false;
         else if (!strcmp(argv[i], "--no-inline"))
             fInlineConditionals = false;
+        else if (!strcmp(argv[i], "--mutate"))
+            fMutate = true;
         else if (!strcmp(argv[i], "--no-reloc-nopunch"))
             fOtherDirectives = false;
         else if (!strcmp(argv[i], "--no-cross-field"))
@@ -956,12 +1001,12 @@ int main(int argc, char **argv)
         else if (!strcmp(argv[i], "--fields") && i + 1 < argc)
             nMaxFields = (int)strtol(argv[++i], nullptr, 10);
         else {
-            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N]\n");
+            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]\n");
             return 2;
         }
     }
     if (seed < 0 || nMaxFields < 1 || nMaxFields > 8) {
-        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N]\n");
+        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]\n");
         return 2;
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
@@ -1016,6 +1061,8 @@ int main(int argc, char **argv)
     if (fDecimal && Chance(50))
         Line("OCTAL");
     Line("$");
+    if (fMutate)
+        Mutate();
     fwrite(sOut.data(), 1, sOut.size(), stdout);
     return 0;
 }
