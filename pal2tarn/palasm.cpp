@@ -1434,11 +1434,8 @@ static void FloatDirective(size_t nStart)
     std::string sNumber = StatementText(nStart);
     size_t nDigit = sNumber.find_first_of("0123456789+-");
     sNumber = (nDigit == std::string::npos) ? sNumber : sNumber.substr(nDigit);
-    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047) {
-        ErrorAlways("FLTG " + sNumber + " has no exact binary value: palbart's rounding of it is its own");
-        return;
-    }
-    if (fFraction && (nFractionDigits > 3 || nSignificant > 18)) {
+    if (nDen != 1 || nNumBits > 23 || nExponent < -2048 || nExponent > 2047 ||
+        (fFraction && (nFractionDigits > 3 || nSignificant > 18))) {
         ErrorAlways("FLTG " + sNumber + " is not one palbart computes exactly: its last bits are palbart's own rounding");
         return;
     }
