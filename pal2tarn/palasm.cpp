@@ -847,6 +847,16 @@ static Value EvaluateWord(char cClose)
 {
     SkipBlanks();
     PalSymbol *pOp = nullptr;
+    // A "+" before a memory reference leaves it one (palbart: +JMP X is JMP X).
+    size_t nBefore = nPos;
+    if (Peek() == '+') {
+        nPos++;
+        if (!IsMRIAt(&pOp)) {
+            nPos = nBefore;
+        } else {
+            return EvaluateMRI(pOp, cClose);
+        }
+    }
     if (IsMRIAt(&pOp)) {
         return EvaluateMRI(pOp, cClose);
     }
@@ -1921,8 +1931,23 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
         }
     }
     if (pass == 2 && !fEnded) {
-        // palbart warns and ends the program there.
-        (void)0;
+        // palbart requires the "$" (also when a body it skips swallowed it).
+        nLine = nSourceLines;
+        ErrorAlways("no $ at the end of the program");
+    }
+    // A body still open at the end has no ">" of its own: its .IF goes back
+    // to a comment, as for one that does not end on a line of its own.
+    while (pass == 2 && !vecOpenConditionals.empty()) {
+        OpenConditional c = vecOpenConditionals.back();
+        vecOpenConditionals.pop_back();
+        OutItem &ifItem = vecItems[c.nIfItem];
+        ifItem.nKind = IK_COMMENT;
+        ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
+        ifItem.sText.clear();
+        if (c.fElse) {
+            vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
+            vecItems[c.nIfItem + 1].sText.clear();
+        }
     }
 }
 
