@@ -31,6 +31,25 @@ static int Usage()
     return 1;
 }
 
+// Bytes of a message below 32 or above 127 (a stray byte of the source
+// quoted in it) as a backslash and three octal digits, as the other
+// programs write them: the line stays one line of readable text.
+static std::string Escaped(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b < 32 || b > 127) {
+            char sz[8];
+            snprintf(sz, sizeof sz, "\\%03o", b);
+            out += sz;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 static std::string Plural(int n, const char *one, const char *many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -83,7 +102,7 @@ int RunPal2Tarn(int argc, char **argv)
     ConvertPal(sText);
     if (!vecErrors.empty()) {
         for (const PalError &e : vecErrors) {
-            fprintf(stderr, "%s:%d: error: %s\n", sSource.c_str(), e.nLine, e.sText.c_str());
+            fprintf(stderr, "%s:%d: error: %s\n", sSource.c_str(), e.nLine, Escaped(e.sText).c_str());
         }
         return 1;
     }
