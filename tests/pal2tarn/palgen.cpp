@@ -1,6 +1,7 @@
 // Owns the generator of random PAL programs for the converter's tests.
 //
-//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]
+//   palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg]
+//          [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]
 //
 // Writes one program to standard output, the same for the same seed and
 // options on every host (its own random numbers, no library
