@@ -979,6 +979,10 @@ void Mutate()
         sOut += l;
 }
 
+const char kUsage[] =
+    "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg]\n"
+    "              [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]\n";
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -1002,12 +1006,12 @@ int main(int argc, char **argv)
         else if (!strcmp(argv[i], "--fields") && i + 1 < argc)
             nMaxFields = (int)strtol(argv[++i], nullptr, 10);
         else {
-            fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]\n");
+            fputs(kUsage, stderr);
             return 2;
         }
     }
     if (seed < 0 || nMaxFields < 1 || nMaxFields > 8) {
-        fprintf(stderr, "usage: palgen --seed N [--no-conditionals] [--no-inline] [--no-dubl-fltg] [--no-cross-field] [--no-reloc-nopunch] [--fields N] [--mutate]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
