@@ -40,6 +40,7 @@ static bool  fNoPunch;        // between NOPUNCH and ENPUNCH
 static bool  fNeedOrigin;     // ENPUNCH met, no origin since: palbart would load the next word elsewhere
 static int   nNumberMode;     // 0, or 'D' after DUBL, 'F' after FLTG: statements that begin with a number are more of them
 static bool  fReloc;          // between RELOC addr and RELOC
+static bool  fWordsInLine;    // emitting the words of one .DATA line
 static PWORD nPhysical;       // where the words load while fReloc
 static std::vector<int> aPool[P_PAGES];   // per page: indexes into vecPoolWords, top word first
 static std::vector<signed char> aUse;     // per word of memory: 0 free, 1 code, 2 pool word
@@ -109,6 +110,7 @@ static bool IsBlank(char c)
 static int nCondDepth;      // open conditional bodies being assembled
 static void CloseConditional();
 static void ProcessLine(const std::string &line);
+static void AddItem(ITEM_KIND k, const std::string &text, const std::string &comment);
 
 // Blanks; the ">" that closes a conditional body being assembled is one
 // too (the text after it joins the statement).
@@ -233,6 +235,14 @@ static void EmitWord(PWORD nValue)
     if (!fNoPunch) {
         MarkUse(nField, nLoc, 1, nValue);
     }
+    if (nLoc == P_WORD_MASK) {
+        // palbart's counter wraps to 0000 of the field; tarn's would run past it.
+        if (nPass == 2 && !fSandbox && !fWordsInLine) {
+            AddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
+        } else if (fWordsInLine) {
+            ErrorAlways("the words of this statement run past 7777");
+        }
+    }
     PWORD nNext = static_cast<PWORD>((nLoc + 1) & P_WORD_MASK);
     SetLocation(nNext);
 }
@@ -352,6 +362,7 @@ struct Value {
     std::string sOprName;   // a lone term naming a permanent symbol (its key)
     std::string sCharForm;  // a character constant's tarn form, for a term that leads its group
     std::vector<std::string> vGroups;   // the key of each blank-separated group that is a lone permanent name
+    bool        fPool;      // refers to a literal's word (named at the end of the tarn source)
 };
 
 static Value MakeValue(PWIDE n, const std::string &text)
@@ -365,6 +376,7 @@ static Value MakeValue(PWIDE n, const std::string &text)
     v.fForward = false;
     v.fSingle = true;
     v.fComment = false;
+    v.fPool = false;
     return v;
 }
 
@@ -387,8 +399,16 @@ static Value EvaluateLiteral(bool fPageZero)
         ~DepthGuard() { nLiteralDepth--; }
     } guard;
     size_t nInnerStart = nPos;
+    if (IsBlank(Peek())) {
+        Error("illegal blank after the opening of a literal");
+    }
     Value inner = EvaluateWord(cClose);
     if (Peek() == cClose) {
+        // (a blank that is a character constant, as in (" ), is no blank here)
+        if (nPos > nInnerStart && IsBlank((*pText)[nPos - 1]) &&
+            !(nPos >= nInnerStart + 2 && (*pText)[nPos - 2] == '"')) {
+            Error("illegal blank before the closing of a literal");
+        }
         nPos++;
         // palbart's own quirk: a blank after the closed literal of a literal.
         if (IsBlank(Peek()) && pText->find_first_of("([", nInnerStart) < nPos - 1) {
@@ -414,6 +434,7 @@ static Value EvaluateLiteral(bool fPageZero)
     Value v = MakeValue(nAddress, UsePool(nWord, inner.sTarn, fInnerOK, nPage == 0));
     v.fUndefined = inner.fUndefined;
     v.fComment = inner.fComment;
+    v.fPool = true;
     return v;
 }
 
@@ -479,6 +500,9 @@ static Value EvaluateTerm()
         if (fBad) {
             Error("digit outside the radix in \"" + pText->substr(nStart, nPos - nStart) + "\"");
         }
+        if (IsAlpha(Peek())) {
+            Error("numeric syntax of \"" + pText->substr(nStart, nPos - nStart + 1) + "\"");
+        }
         PWORD n12 = static_cast<PWORD>(n & P_WORD_MASK);
         std::string sText = (nRadix == 10 && n == n12) ? std::to_string(n12) + "D" : Octal(n12);
         return MakeValue(n12, sText);
@@ -496,6 +520,11 @@ static Value EvaluateTerm()
             Value v = MakeValue(0, fSandbox ? (pSym->sTarn.empty() ? sKey : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
+        }
+        if (pSym->nKind == PK_MRI && sKey != "I" && sKey != "Z") {
+            // Not the start of a statement (+TAD, TAD& X, -TAD (5)): palbart's
+            // reading of such a word is its own.
+            ErrorAlways("memory reference instruction " + sName + " used as a value");
         }
         bool fForward = false;
         PWORD nTarnValue = 0;
@@ -623,6 +652,7 @@ static Value EvaluateGroup()
         }
         g.fOK = g.fOK && r.fOK;
         g.fComment = g.fComment || r.fComment;
+        g.fPool = g.fPool || r.fPool;
         g.sOprName.clear();
         g.fUndefined = g.fUndefined || r.fUndefined;
         g.fForward = g.fForward || r.fForward;
@@ -661,6 +691,7 @@ static Value EvaluateGroups(char cClose)
         v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
         v.fOK = v.fOK && g.fOK && g.fSingle;
         v.fComment = v.fComment || g.fComment;
+        v.fPool = v.fPool || g.fPool;
         v.vGroups.push_back(g.sOprName);
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
@@ -868,6 +899,24 @@ static Value EvaluateWord(char cClose)
     return TarnMicroinstructions(v);
 }
 
+// The operand of "*", PAGE, FIELD, ZBLOCK and RELOC: one group; a blank
+// ends it and what follows is the next statement of the line.
+static Value EvaluateOperand()
+{
+    SkipBlanks();
+    if (AtTerminator(Peek())) {
+        Error("an operand is missing");
+        return MakeValue(0, "0");
+    }
+    Value v = EvaluateGroup();
+    char c = Peek();
+    if (!IsBlank(c) && !AtTerminator(c) && !(c == '>' && nCondDepth > 0)) {
+        Error(std::string("illegal expression at \"") + c + "\"");
+    }
+    fWasLabel = true;
+    return v;
+}
+
 // ---- Items of the tarn source ---------------------------------------------
 
 static std::string sPendingLabels;
@@ -999,9 +1048,14 @@ static void OutputData(const std::vector<PWORD> &words, const std::string &comme
         }
         AddItem(IK_STATEMENT, s, n == 0 ? comment : "");
     }
-    for (PWORD w : words) {
-        EmitWord(w);
+    fWordsInLine = words.size() > 1;
+    for (size_t n = 0; n < words.size(); n++) {
+        if (n + 1 == words.size()) {
+            fWordsInLine = false;   // the last word may end the field
+        }
+        EmitWord(words[n]);
     }
+    fWordsInLine = false;
 }
 
 static PWORD SixBit(char c)
@@ -1469,7 +1523,7 @@ static void PageDirective(size_t nStart)
         nNew = (nLoc & P_OFFSET_MASK) ? static_cast<PWORD>(((nLoc & P_PAGE_MASK) + P_PAGE_SIZE) & P_WORD_MASK) : nLoc;
         sTarn = ".PAGE";
     } else {
-        Value v = EvaluateGroups('\0');
+        Value v = EvaluateOperand();
         PWORD nPage = static_cast<PWORD>(v.nWide & P_WORD_MASK);
         nNew = static_cast<PWORD>((nPage * P_PAGE_SIZE) & P_WORD_MASK);
         sTarn = (nPage < P_PAGES) ? ".PAGE " + Octal(nPage) : ".ORG " + Octal(nNew);
@@ -1493,7 +1547,7 @@ static bool Directive(const std::string &key, size_t nStart)
     } else if (key == "DEVICE" || key == "FILENA") {
         NameDirective(key == "FILENA", nStart);
     } else if (key == "ZBLOCK") {
-        Value v = EvaluateWord('\0');
+        Value v = EvaluateOperand();
         std::vector<PWORD> words(static_cast<size_t>(v.nWide & P_WORD_MASK), 0);
         OutputData(words, "PAL: " + StatementText(nStart));
     } else if (key == "DECIMA") {
@@ -1505,7 +1559,7 @@ static bool Directive(const std::string &key, size_t nStart)
     } else if (key == "PAGE") {
         PageDirective(nStart);
     } else if (key == "FIELD") {
-        Value v = EvaluateWord('\0');
+        Value v = EvaluateOperand();
         PWIDE n = v.nWide & P_WORD_MASK;
         if (n >= P_FIELD_COUNT) {
             Error("field " + Octal(static_cast<unsigned>(n)) + " is above 7");
@@ -1519,11 +1573,11 @@ static bool Directive(const std::string &key, size_t nStart)
         nLoc = START_LOCATION;
         NewVisit();
         AddItem(IK_STATEMENT, ".FIELD " + Octal(static_cast<unsigned>(n)), "");
-    } else if (key == "EJECT" || key == "XLIST" || key == "FIXTAB" || key == "LIST" || key == "UNLIST" ||
-               key == "TITLE") {
-        size_t nEnd = pText->find_first_of(";/", nPos);
-        nPos = (key == "TITLE" || nEnd == std::string::npos) ? pText->size() : nEnd;
-        AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + " (listing only)");
+    } else if (key == "EJECT" || key == "XLIST" || key == "FIXTAB" || key == "PAUSE" || key == "RIMPUN" ||
+               key == "BINPUN") {
+        // Listing, tables and tape type only; what follows is the next statement.
+        AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + " (listing and tables only)");
+        fWasLabel = true;
     } else if (key == "EXPUNG") {
         ExpungePermanent();
         AddItem(IK_COMMENT, "", "PAL: EXPUNGE");
@@ -1588,7 +1642,7 @@ static bool Directive(const std::string &key, size_t nStart)
             }
             AddItem(IK_COMMENT, "", "PAL: RELOC (the counter is the loading address again)");
         } else {
-            Value v = EvaluateWord('\0');
+            Value v = EvaluateOperand();
             if (!fReloc) {
                 nPhysical = nLoc;
             }
@@ -1610,6 +1664,10 @@ static bool Directive(const std::string &key, size_t nStart)
 static void Label(const std::string &sName)
 {
     std::string sKey = SymbolKey(sName);
+    if (IsPseudoOp(sKey)) {
+        Error("duplicate label \"" + sName + "\": a directive's name");
+        return;
+    }
     PalSymbol *pSym = EnterSymbol(sKey, sName);
     if (nPass == 1) {
         if (pSym->nKind != PK_UNDEFINED && !pSym->fPermanent && pSym->fDefinedPass && pSym->nValue != nLoc) {
@@ -1646,6 +1704,10 @@ static void Equate(const std::string &sName, size_t nStart)
 {
     Value v = EvaluateWord('\0');
     std::string sKey = SymbolKey(sName);
+    if (IsPseudoOp(sKey)) {
+        Error("a directive's name \"" + sName + "\" cannot be defined");
+        return;
+    }
     PalSymbol *pSym = EnterSymbol(sKey, sName);
     PWORD nValue = static_cast<PWORD>(v.fUndefined ? 0 : (v.nWide & P_WORD_MASK));
     if (nPass == 1 && pSym->fLabel && !pSym->fPermanent && pSym->fDefinedPass && setDuplicates.count(sKey) == 0) {
@@ -1674,7 +1736,7 @@ static void Equate(const std::string &sName, size_t nStart)
         return;
     }
     std::string sTarn = NewTarnName(pSym, sName);
-    bool fExact = v.fOK && !v.fForward && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos;
+    bool fExact = v.fOK && !v.fForward && !v.fPool && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos;
     pSym->sTarn = sTarn;
     pSym->nTarnValue = nValue;
     RecordTarnValue(sTarn, nValue);
@@ -1693,9 +1755,11 @@ static void Origin(size_t nStart)
     }
     fNeedOrigin = false;
     nPos++;
-    Value v = EvaluateWord('\0');
+    // The operand is one group: palbart reads what follows a blank as the
+    // next statement ("*200 5" puts 0005 at 0200).
+    Value v = EvaluateOperand();
     PWORD nNew = static_cast<PWORD>(v.nWide & P_WORD_MASK);
-    bool fExact = v.fOK && !v.fForward && v.nTarn == nNew && v.nWide == nNew &&
+    bool fExact = v.fOK && !v.fForward && !v.fPool && v.nTarn == nNew && v.nWide == nNew &&
                   v.sTarn.find(REF_OPEN) == std::string::npos;
     if (fExact) {
         AddItem(IK_STATEMENT, ".ORG " + v.sTarn, "");

@@ -92,11 +92,13 @@ static const TARN_NAME aTarnNames[] = {
 };
 static_assert(sizeof aTarnNames / sizeof aTarnNames[0] == 51, "tarn's base set has 51 names");
 
+// palbart's directives (without its -a option: BANK, TITLE and the like
+// are ordinary names then).
 static const char *const aPseudoOps[] = {
-    "BANK", "BINPUN", "DECIMA", "DEVICE", "DUBL", "EJECT", "ENPUNC", "EXPUNG",
+    "BINPUN", "DECIMA", "DEVICE", "DUBL", "EJECT", "ENPUNC", "EXPUNG",
     "FIELD", "FILENA", "FIXMRI", "FIXTAB", "FLTG", "IFDEF", "IFNDEF", "IFNZRO",
-    "IFZERO", "LGM", "LIST", "LIT", "LITBAS", "NOPUNC", "OCTAL", "PAGE", "PAUSE",
-    "RELOC", "RIMPUN", "TEXT", "TITLE", "UNLIST", "VFD", "XLIST", "ZBLOCK",
+    "IFZERO", "NOPUNC", "OCTAL", "PAGE", "PAUSE",
+    "RELOC", "RIMPUN", "TEXT", "XLIST", "ZBLOCK",
 };
 
 std::string SymbolKey(const std::string &name)
