@@ -711,6 +711,9 @@ static bool IsMRIAt(PalSymbol **ppSym)
     PalSymbol *pSym = FindSymbol(SymbolKey(sName));
     char c = Peek();
     if (pSym != nullptr && pSym->nKind == PK_MRI && (IsBlank(c) || AtTerminator(c) || c == ')' || c == ']')) {
+        if (pSym->sKey == "I") {
+            Error("illegal indirect: I begins the word");
+        }
         *ppSym = pSym;
         return true;
     }
