@@ -107,22 +107,32 @@ static bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\f';
 }
 
+// palbart reads a ">" between terms as a blank (SkipBlanks closes a body
+// with it).
+static bool IsBlankOrClose(char c)
+{
+    return IsBlank(c) || c == '>';
+}
+
 static int nCondDepth;      // open conditional bodies being assembled
 static void CloseConditional();
 static void ProcessLine(const std::string &line);
 static void AddItem(ITEM_KIND k, const std::string &text, const std::string &comment);
 
-// Blanks; the ">" that closes a conditional body being assembled is one
-// too (the text after it joins the statement).
+// Blanks; a ">" is one too: it closes a conditional body being assembled
+// (the text after it joins the statement), and palbart reads one that
+// closes nothing (as after a skip that a "$" ended) as a blank.
 static void SkipBlanks()
 {
     for (;;) {
         char c = Peek();
         if (IsBlank(c)) {
             nPos++;
-        } else if (c == '>' && nCondDepth > 0) {
-            CloseConditional();
-            nCondDepth--;
+        } else if (c == '>') {
+            if (nCondDepth > 0) {
+                CloseConditional();
+                nCondDepth--;
+            }
             nPos++;
         } else {
             return;
@@ -399,19 +409,19 @@ static Value EvaluateLiteral(bool fPageZero)
         ~DepthGuard() { nLiteralDepth--; }
     } guard;
     size_t nInnerStart = nPos;
-    if (IsBlank(Peek())) {
+    if (IsBlankOrClose(Peek())) {
         Error("illegal blank after the opening of a literal");
     }
     Value inner = EvaluateWord(cClose);
     if (Peek() == cClose) {
         // (a blank that is a character constant, as in (" ), is no blank here)
-        if (nPos > nInnerStart && IsBlank((*pText)[nPos - 1]) &&
+        if (nPos > nInnerStart && IsBlankOrClose((*pText)[nPos - 1]) &&
             !(nPos >= nInnerStart + 2 && (*pText)[nPos - 2] == '"')) {
             Error("illegal blank before the closing of a literal");
         }
         nPos++;
         // palbart's own quirk: a blank after the closed literal of a literal.
-        if (IsBlank(Peek()) && pText->find_first_of("([", nInnerStart) < nPos - 1) {
+        if (IsBlankOrClose(Peek()) && pText->find_first_of("([", nInnerStart) < nPos - 1) {
             Error("illegal blank after a literal that holds a literal");
         }
     }
@@ -710,7 +720,7 @@ static bool IsMRIAt(PalSymbol **ppSym)
     std::string sName = ScanName();
     PalSymbol *pSym = FindSymbol(SymbolKey(sName));
     char c = Peek();
-    if (pSym != nullptr && pSym->nKind == PK_MRI && (IsBlank(c) || AtTerminator(c) || c == ')' || c == ']')) {
+    if (pSym != nullptr && pSym->nKind == PK_MRI && (IsBlankOrClose(c) || AtTerminator(c) || c == ')' || c == ']')) {
         if (pSym->sKey == "I") {
             Error("illegal indirect: I begins the word");
         }
@@ -755,7 +765,7 @@ static Value EvaluateMRI(PalSymbol *pOp, char cClose)
         }
         std::string sKey = SymbolKey(ScanName());
         char c = Peek();
-        bool fEnds = IsBlank(c) || AtTerminator(c) || c == cClose;
+        bool fEnds = IsBlankOrClose(c) || AtTerminator(c) || c == cClose;
         PalSymbol *pSym = FindSymbol(sKey);
         if (fEnds && pSym != nullptr && pSym->nKind == PK_MRI && (sKey == "I" || sKey == "Z")) {
             if (sKey == "I") {
@@ -913,7 +923,7 @@ static Value EvaluateOperand()
     }
     Value v = EvaluateGroup();
     char c = Peek();
-    if (!IsBlank(c) && !AtTerminator(c) && !(c == '>' && nCondDepth > 0)) {
+    if (!IsBlank(c) && !AtTerminator(c) && c != '>') {
         Error(std::string("illegal expression at \"") + c + "\"");
     }
     fWasLabel = true;
@@ -1073,9 +1083,16 @@ static int  nSkipDepth;
 
 static void SkipConditional()
 {
-    // From here to the matching ">", over lines; comments are not comments here.
+    // From here to the matching ">", over lines; comments are not comments
+    // here. A "$" ends the skip too, however deep: palbart assembles what
+    // follows it (and the program goes on).
     while (nPos < pText->size()) {
         char c = (*pText)[nPos++];
+        if (c == '$') {
+            fSkipping = false;
+            nSkipDepth = 0;
+            return;
+        }
         if (c == '<') {
             nSkipDepth++;
         } else if (c == '>') {
@@ -1120,12 +1137,18 @@ static std::string RestComment()
 
 // Where palbart's count of "<" and ">" ends a skipped body: a line of its
 // own holding the ">", with nothing in between that is not whole lines
-// without "<" and ">".
+// without "<" and ">", and no "$" on the way (palbart's skip stops there).
 static bool FindSkippedEnd(size_t *pEnd)
 {
+    if (pText->find('$', nPos) != std::string::npos) {
+        return false;
+    }
     for (size_t n = nPiece + 1; n < vecPieces.size(); n++) {
         const std::string &line = vecPieces[n].second;
-        size_t nAngle = line.find_first_of("<>");
+        size_t nAngle = line.find_first_of("<>$");
+        if (nAngle != std::string::npos && line[nAngle] == '$') {
+            return false;
+        }
         if (nAngle == std::string::npos) {
             continue;
         }
@@ -1820,13 +1843,22 @@ static void StatementBody()
         while (IsBlank(Peek())) {
             nPos++;
         }
+        // palbart wants the "," of a tag and the "=" of an equate right
+        // after the name.
+        bool fBlankBefore = nPos != nAfterName;
         if (Peek() == ',') {
+            if (fBlankBefore) {
+                Error("illegal blank before the \",\" of tag \"" + sName + "\"");
+            }
             nPos++;
             fWasLabel = true;
             Label(sName);
             return;
         }
         if (Peek() == '=') {
+            if (fBlankBefore) {
+                Error("illegal equals: a blank before the \"=\" of \"" + sName + "\"");
+            }
             nPos++;
             Equate(sName, nStart);
             return;
@@ -1958,6 +1990,25 @@ static std::vector<std::string> SplitLines(const std::string &source)
     return lines;
 }
 
+// palbart turns each tab of a piece into blanks up to the next multiple of
+// eight columns (a tab in TEXT or after " is a blank) and keeps no more
+// than 130 columns: what a tab pushes past the last column is lost.
+static std::string ExpandTabs(const std::string &piece)
+{
+    std::string out;
+    for (char c : piece) {
+        if (out.size() >= PAL_LINE_LENGTH) {
+            break;
+        }
+        if (c == '\t') {
+            out.append(8 - out.size() % 8, ' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 static void RunPass(int pass, const std::vector<std::string> &lines)
 {
     nPass = pass;
@@ -2044,7 +2095,7 @@ void ConvertPal(const std::string &source)
     for (size_t n = 0; n < lines.size(); n++) {
         const std::string &line = lines[n];
         for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
-            vecPieces.push_back({static_cast<int>(n + 1), line.substr(nStart, PAL_LINE_LENGTH)});
+            vecPieces.push_back({static_cast<int>(n + 1), ExpandTabs(line.substr(nStart, PAL_LINE_LENGTH))});
         }
     }
     RunPass(1, lines);
