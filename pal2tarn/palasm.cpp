@@ -684,8 +684,16 @@ static Value EvaluateGroups(char cClose)
     int nGroups = 1;
     for (;;) {
         size_t nBefore = nPos;
+        // (a ")" that is a character constant, as in "), closes nothing)
+        bool fAfterLiteral = nPos > 0 && ((*pText)[nPos - 1] == ')' || (*pText)[nPos - 1] == ']') &&
+                             !(nPos >= 2 && (*pText)[nPos - 2] == '"');
         SkipBlanks();
         char c = Peek();
+        if (fAfterLiteral && !AtTerminator(c) && c != cClose) {
+            // palbart takes no further group after a literal: "(3) 4" and
+            // "TAD (3) CLA" are its illegal expression.
+            Error("illegal expression: a group after a literal");
+        }
         if (AtTerminator(c) || c == cClose || nPos == nBefore) {
             if (nPos == nBefore && !AtTerminator(c) && c != cClose) {
                 Error(std::string("illegal character \"") + c + "\"");
@@ -1425,6 +1433,7 @@ static void NameDirective(bool fFileName, size_t nStart)
 static void DoubleDirective(size_t nStart)
 {
     SkipBlanks();
+    size_t nNumber = nPos;
     bool fNegative = false;
     if (Peek() == '-' || Peek() == '+') {
         fNegative = Peek() == '-';
@@ -1434,10 +1443,16 @@ static void DoubleDirective(size_t nStart)
         Error("DUBL needs a decimal number");
         return;
     }
+    // palbart reads the digits into 64 bits (they wrap) and then wants a
+    // 24-bit two's complement value.
     uint64_t n = 0;
     while (isdigit(static_cast<unsigned char>(Peek()))) {
-        n = (n * 10 + static_cast<uint64_t>(Peek() - '0')) & 0xFFFFFFFFULL;
+        n = n * 10 + static_cast<uint64_t>(Peek() - '0');
         nPos++;
+    }
+    if (n > (fNegative ? 040000000ULL : 037777777ULL)) {
+        Error("DUBL value overflow: " + pText->substr(nNumber, nPos - nNumber) + " needs more than 24 bits");
+        return;
     }
     if (fNegative) {
         n = (0 - n);
