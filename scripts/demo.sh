@@ -21,7 +21,7 @@ if command -v pdp8 >/dev/null 2>&1; then
   timeout 10 pdp8 "$out/hello.sim" 2>&1 | tr -d '\r' | sed 's/^/    /'
 fi
 echo
-echo "The programs are $build/tarn and $build/taperom. To use them from anywhere:"
+echo "The programs are $build/tarn, $build/taperom and $build/pal2tarn. To use them from anywhere:"
 echo "    export PATH=\"$(pwd)/$build:\$PATH\"       (this shell only), or"
 echo "    make install PREFIX=\$HOME/.local        (programs and manual pages)"
-echo "Read a manual before installing: man -l docs/tarn.1, man -l docs/taperom.1"
+echo "Read a manual before installing: man -l docs/tarn.1, man -l docs/taperom.1, man -l docs/pal2tarn.1"
