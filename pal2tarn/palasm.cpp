@@ -1275,7 +1275,7 @@ static void Conditional(const std::string &key, size_t nStart)
     SkipBlanks();
     if (key == "IFDEF" || key == "IFNDEF") {
         std::string sName = ScanName();
-        if (sName.empty()) {
+        if (sName.empty() || !IsAlpha(sName[0])) {
             Error(key + " needs a name");
             return;
         }
@@ -1302,6 +1302,9 @@ static void Conditional(const std::string &key, size_t nStart)
         sCondTarn = std::string(key == "IFDEF" ? ".IFDEF " : ".IFNDEF ") + sTarnName;
     } else {
         Value v = EvaluateGroups('<');
+        if (v.fUndefined && nPass == 1) {
+            v.nWide = 0;   // palbart's first pass: a name not yet defined makes the whole value 0
+        }
         bool fZero = v.nWide == 0;
         fTrue = (key == "IFZERO") ? fZero : !fZero;
         // tarn's .IF tests the 12-bit value it computes.
