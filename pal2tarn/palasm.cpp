@@ -630,6 +630,11 @@ static Value EvaluateGroup()
         if (IsOperator(Peek())) {
             Error(std::string("an operator follows \"") + op + "\"");
         }
+        if (Peek() == '(' || Peek() == '[') {
+            // palbart's word here is neither the sum nor anything else of
+            // the literal's address ("400!(3)" is 0377, "7777&(3)" 0003).
+            Error(std::string("a literal after the operator \"") + op + "\": palbart's value for it follows no rule");
+        }
         Value r = EvaluateTerm();
         if (!r.sCharForm.empty()) {
             r.fComment = true;
