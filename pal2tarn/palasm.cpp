@@ -1506,6 +1506,9 @@ static void FloatDirective(size_t nStart)
         }
         nPos++;
     }
+    if ((*pText)[nPos - 1] == '.' && IsBlankOrClose(Peek())) {
+        Error("illegal blank after the point of a FLTG number");
+    }
     if (Peek() == 'E' || Peek() == 'e') {
         ErrorAlways("FLTG with an exponent: palbart does not finish it");
         nPos = pText->size();
