@@ -394,6 +394,7 @@ static Value EvaluateWord(char cClose);
 
 constexpr int MAX_LITERAL_DEPTH = 32;   // literals within literals, as deep as any program goes
 static int nLiteralDepth;
+static int nInPageZeroLiteral;   // page-zero literals being read off page 0
 
 static Value EvaluateLiteral(bool fPageZero)
 {
@@ -412,7 +413,10 @@ static Value EvaluateLiteral(bool fPageZero)
     if (IsBlankOrClose(Peek())) {
         Error("illegal blank after the opening of a literal");
     }
+    bool fOffPageZero = fPageZero && ((nLoc >> 7) & (P_PAGES - 1)) != 0;
+    nInPageZeroLiteral += fOffPageZero ? 1 : 0;
     Value inner = EvaluateWord(cClose);
+    nInPageZeroLiteral -= fOffPageZero ? 1 : 0;
     if (Peek() == cClose) {
         // (a blank that is a character constant, as in (" ), is no blank here)
         if (nPos > nInnerStart && IsBlankOrClose((*pText)[nPos - 1]) &&
@@ -433,6 +437,12 @@ static Value EvaluateLiteral(bool fPageZero)
     }
     size_t nWordsBefore = vecPoolWords.size();
     int nWord = EnterPool(nPage, nValue, false);
+    // A current-page literal inside a page-zero one: the page-zero word is
+    // written as its number, so no tarn text would enter this one in tarn's
+    // pool; the page's pool words are written where palbart puts them.
+    if (nPass == 2 && nInPageZeroLiteral > 0 && nPage != 0) {
+        vecVisitTarnPool[static_cast<size_t>(nVisit)] = false;
+    }
     bool fNewWord = vecPoolWords.size() > nWordsBefore;
     PWORD nAddress = (nWord >= 0) ? vecPoolWords[static_cast<size_t>(nWord)].nAddress : 0;
     bool fInnerOK = inner.fOK && inner.nTarn == nValue;
@@ -1628,6 +1638,15 @@ static bool Directive(const std::string &key, size_t nStart)
     } else if (key == "EJECT" || key == "XLIST" || key == "FIXTAB" || key == "PAUSE" || key == "RIMPUN" ||
                key == "BINPUN") {
         // Listing, tables and tape type only; what follows is the next statement.
+        // palbart drops text after EJECT and XLIST ("XLIST 5", "EJECT.",
+        // "EJECT ;5" give no word) unless a ";" follows at once.
+        if (key == "EJECT" || key == "XLIST") {
+            size_t nRest = pText->find_first_not_of(" \t\f", nPos);
+            bool fPlain = Peek() == ';' || nRest == std::string::npos || (*pText)[nRest] == '/';
+            if (!fPlain) {
+                Error("text after " + key + ": palbart reads no statement there");
+            }
+        }
         AddItem(IK_COMMENT, "", "PAL: " + StatementText(nStart) + " (listing and tables only)");
         fWasLabel = true;
     } else if (key == "EXPUNG") {
