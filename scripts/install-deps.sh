@@ -15,6 +15,7 @@ needs=(
   "palbart:palbart"
   "groff-base:groff"
   "vim:vim"
+  "faketime:faketime"
   "clang:clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )

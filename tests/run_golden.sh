@@ -11,8 +11,10 @@
 # Folder files: input.trn; expected.lst, expected.bin, expected.err,
 # expected.out (standard output, which must otherwise stay empty);
 # optional args (the command line, default "input.trn"), status (default 0),
-# setup (a bash script run in the scratch directory first) and check (a bash
-# script run there afterwards, which fails the test by failing itself).
+# setup (a bash script run in the scratch directory first), check (a bash
+# script run there afterwards, which fails the test by failing itself) and
+# clock (a date and time, "2026-12-24 12:00:00": the program runs with its
+# clock set there, for a source whose words hold the date or time).
 # With GOLDEN_UPDATE=1 the expected files are written instead; check them
 # by hand before committing.
 set -u
@@ -27,8 +29,16 @@ cd "$work" || exit 1
 
 args="input.trn"
 [[ -f $folder/args ]] && args=$(<"$folder/args")
+clock=()
+if [[ -f $folder/clock ]]; then
+  command -v faketime >/dev/null || { echo "FAIL: faketime is needed (Debian package faketime)"; exit 1; }
+  # The sanitizers' runtime must come first among the libraries; the clock's
+  # library is loaded before it here.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  clock=(faketime "$(<"$folder/clock")")
+fi
 # shellcheck disable=SC2086
-"$program" $args >stdout.txt 2>stderr.txt
+"${clock[@]}" "$program" $args >stdout.txt 2>stderr.txt
 status=$?
 
 real_dir=$(pwd -P)
