@@ -1447,17 +1447,23 @@ static void NameDirective(bool fFileName, size_t nStart)
     OutputData(words, "PAL: " + StatementText(nStart));
 }
 
+// The sign of a DUBL or FLTG number, if any; true when a digit follows.
+static bool ReadSignedStart(bool *pfNegative)
+{
+    if (Peek() == '-' || Peek() == '+') {
+        *pfNegative = Peek() == '-';
+        nPos++;
+    }
+    return isdigit(static_cast<unsigned char>(Peek())) != 0;
+}
+
 // A decimal integer of 24 bits in two words, high first.
 static void DoubleDirective(size_t nStart)
 {
     SkipBlanks();
     size_t nNumber = nPos;
     bool fNegative = false;
-    if (Peek() == '-' || Peek() == '+') {
-        fNegative = Peek() == '-';
-        nPos++;
-    }
-    if (!isdigit(static_cast<unsigned char>(Peek()))) {
+    if (!ReadSignedStart(&fNegative)) {
         Error("DUBL needs a decimal number");
         return;
     }
@@ -1487,11 +1493,7 @@ static void FloatDirective(size_t nStart)
 {
     SkipBlanks();
     bool fNegative = false;
-    if (Peek() == '-' || Peek() == '+') {
-        fNegative = Peek() == '-';
-        nPos++;
-    }
-    if (!isdigit(static_cast<unsigned char>(Peek()))) {
+    if (!ReadSignedStart(&fNegative)) {
         Error("FLTG needs a number");
         return;
     }

@@ -419,6 +419,16 @@ static void ListErrorLines()
     }
 }
 
+// After a flagged row on the console: its letters are counted as shown,
+// and with -e each gets its line.
+static void ExplainLetters()
+{
+    nLettersShown += static_cast<uint32_t>(strlen(szErrorFlags));
+    if (szErrorSource[0] != '\0') {
+        ListErrorLines();
+    }
+}
+
 // Counts the row about to be listed, starting a page when one is due.
 static void CountListRow()
 {
@@ -432,11 +442,8 @@ static void CountListRow()
 static void EchoFlaggedRow(ROW *pRow)
 {
     if (szErrorFlags[0] != '\0') {
-        nLettersShown += static_cast<uint32_t>(strlen(szErrorFlags));
         fwrite(pRow->ach, 1, pRow->n, stderr);
-        if (szErrorSource[0] != '\0') {
-            ListErrorLines();
-        }
+        ExplainLetters();
     }
     ClearErrorFlags();
 }
@@ -457,11 +464,8 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
     CountListRow();
     ListLine(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
-        nLettersShown += static_cast<uint32_t>(strlen(szErrorFlags));
         ListLine(stderr, pField, pAddress, pCode, fSource);
-        if (szErrorSource[0] != '\0') {
-            ListErrorLines();
-        }
+        ExplainLetters();
     }
     // Warnings only with -e: without it the console stays as it was.
     if (szErrorSource[0] != '\0' && CountWarnings() > 0) {

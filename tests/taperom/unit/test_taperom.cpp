@@ -18,6 +18,12 @@ struct Args {
     {
         text.push_back("taperom");
         text.insert(text.end(), list.begin(), list.end());
+        Point();
+    }
+    // Points argv at the text again, after words were added to it.
+    void Point()
+    {
+        argv.clear();
         for (std::string &s : text) {
             argv.push_back(&s[0]);
         }
@@ -67,6 +73,18 @@ struct Outcome {
     Bytes high, low;
 };
 
+// Runs the whole program on the arguments; its status and its console,
+// the scratch path masked.
+Outcome RunArgs(const Scratch &s, Args &a)
+{
+    a.Point();
+    Outcome r;
+    testing::internal::CaptureStderr();
+    r.status = RunTaperom(a.argc(), a.argv.data());
+    r.err = Strip(testing::internal::GetCapturedStderr(), s);
+    return r;
+}
+
 // Runs the whole program on a tape in a scratch directory; the images
 // are h.bin and l.bin unless the arguments name others.
 Outcome RunOn(const Scratch &s, const Bytes &tape, std::initializer_list<std::string> options,
@@ -75,15 +93,7 @@ Outcome RunOn(const Scratch &s, const Bytes &tape, std::initializer_list<std::st
     s.Write("t.bin", tape);
     Args a(options);
     a.text.insert(a.text.end(), {s.Path("t"), s.Path(low), s.Path(high)});
-    a.argv.clear();
-    for (std::string &str : a.text) {
-        a.argv.push_back(&str[0]);
-    }
-    a.argv.push_back(nullptr);
-    Outcome r;
-    testing::internal::CaptureStderr();
-    r.status = RunTaperom(a.argc(), a.argv.data());
-    r.err = Strip(testing::internal::GetCapturedStderr(), s);
+    Outcome r = RunArgs(s, a);
     // An image name may be a link to a device, which is not read back.
     if (std::filesystem::is_regular_file(s.Path(high))) {
         r.high = ReadFile(s.Path(high));
@@ -515,15 +525,7 @@ Outcome RunWords(const Scratch &s, const Bytes &tape, std::initializer_list<std:
     Args a({"-w"});
     a.text.insert(a.text.end(), options.begin(), options.end());
     a.text.insert(a.text.end(), {s.Path("t"), s.Path(image)});
-    a.argv.clear();
-    for (std::string &str : a.text) {
-        a.argv.push_back(&str[0]);
-    }
-    a.argv.push_back(nullptr);
-    Outcome r;
-    testing::internal::CaptureStderr();
-    r.status = RunTaperom(a.argc(), a.argv.data());
-    r.err = Strip(testing::internal::GetCapturedStderr(), s);
+    Outcome r = RunArgs(s, a);
     if (std::filesystem::is_regular_file(s.Path(image))) {
         r.low = ReadFile(s.Path(image));
     }

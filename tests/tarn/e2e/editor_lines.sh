@@ -11,6 +11,7 @@ tarn=$1 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$source" "$work/prog.trn"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$work" || exit 1
 "$tarn" -e prog 2>console.txt
 failed=0
@@ -39,11 +40,7 @@ awk '
 grep '^prog\.trn:' console.txt | cut -d: -f1,2 >expected.txt
 
 if command -v vim >/dev/null; then
-  vim -u NONE -N -es -c 'set errorformat&' -c 'cfile console.txt' \
-      -c 'redir! > vim.txt' \
-      -c 'for e in getqflist() | if e.valid | echo bufname(e.bufnr) . ":" . e.lnum | endif | endfor' \
-      -c 'redir END' -c 'qa!' </dev/null >/dev/null 2>&1
-  grep . vim.txt >vim.lines
+  bash "$here/vim_quickfix.sh" console.txt >vim.lines
   if ! diff expected.txt vim.lines >/dev/null; then
     echo "FAIL: vim's quickfix list differs"; diff expected.txt vim.lines | head -10; failed=1
   fi

@@ -8,6 +8,7 @@ set -u
 tarn=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "$work" || exit 1
 mkdir -p src lib
 printf '; main\n        .INCLUDE "board.inc"\n        TAD     NOWHERE\n        .INCLUDE "driver.inc"\n        JMP     NOWHERE2\n' >src/prog.trn
@@ -30,11 +31,7 @@ if ! diff expected.txt found.txt; then
 fi
 
 if command -v vim >/dev/null; then
-  vim -u NONE -N -es -c 'set errorformat&' -c 'cfile console.txt' \
-      -c 'redir! > vim.txt' \
-      -c 'for e in getqflist() | if e.valid | echo bufname(e.bufnr) . ":" . e.lnum | endif | endfor' \
-      -c 'redir END' -c 'qa!' </dev/null >/dev/null 2>&1
-  grep . vim.txt >vim.lines
+  bash "$here/vim_quickfix.sh" console.txt >vim.lines
   if ! diff expected.txt vim.lines; then
     echo "FAIL: vim's quickfix list differs"; failed=1
   fi

@@ -14,6 +14,26 @@
 
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_UNDEFINED__)
+// Lets this process take only cbSpare bytes more address space than it has
+// now, so that an allocation fails where a test wants it to (in a death
+// test's child; status 2 when the limit cannot be set).
+void LimitAddressSpace(rlim_t cbSpare)
+{
+    unsigned long nPages = 0;
+    FILE *pStat = fopen("/proc/self/statm", "r");
+    if (pStat == nullptr || fscanf(pStat, "%lu", &nPages) != 1) {
+        exit(2);
+    }
+    fclose(pStat);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(nPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + cbSpare;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        exit(2);
+    }
+}
+#endif
+
 int FilledSlots()
 {
     int n = 0;
@@ -161,18 +181,7 @@ TEST_F(SymbolTableDeathTest, TableThatCannotGrowIsFull)
         for (int nLeft = static_cast<int>(nSymbolSlots / 4 * 3) - FilledSlots(); nLeft > 0; nLeft--) {
             LookupSymbol(("G" + std::to_string(i++)).c_str(), TRUE);
         }
-        unsigned long nPages = 0;
-        FILE *pStat = fopen("/proc/self/statm", "r");
-        if (pStat == nullptr || fscanf(pStat, "%lu", &nPages) != 1) {
-            exit(2);
-        }
-        fclose(pStat);
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max =
-            static_cast<rlim_t>(nPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 10);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) {
-            exit(2);
-        }
+        LimitAddressSpace(256u << 10);
         LookupSymbol("LAST", TRUE);
         exit(3);
     };
@@ -241,18 +250,7 @@ TEST_F(SymbolTableDeathTest, ReferencesOutOfMemoryEndTheRun)
 {
     _SYMBOL *pSym = LookupSymbol("X", TRUE);
     auto Exhaust = [pSym]() {
-        unsigned long nPages = 0;
-        FILE *pStat = fopen("/proc/self/statm", "r");
-        if (pStat == nullptr || fscanf(pStat, "%lu", &nPages) != 1) {
-            exit(2);
-        }
-        fclose(pStat);
-        struct rlimit limit;
-        limit.rlim_cur = limit.rlim_max =
-            static_cast<rlim_t>(nPages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) {
-            exit(2);
-        }
+        LimitAddressSpace(64u << 20);
         for (uint32_t n = 0; n < UINT32_MAX; n++) {
             nSourceLine = static_cast<decltype(nSourceLine)>(n % 2 + 1);
             AddReference(pSym, FALSE);
