@@ -1251,6 +1251,20 @@ static void WriteSkippedBody(size_t nFirst, size_t nEnd)
     delete pSave;
 }
 
+// A conditional whose body was assembled is decided here: its .IF (and
+// .ELSE) become comments, the PAL text kept.
+static void DecideConditional(const OpenConditional &c)
+{
+    OutItem &ifItem = vecItems[c.nIfItem];
+    ifItem.nKind = IK_COMMENT;
+    ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
+    ifItem.sText.clear();
+    if (c.fElse) {
+        vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
+        vecItems[c.nIfItem + 1].sText.clear();
+    }
+}
+
 // A ">" that ends the body of the innermost conditional being assembled:
 // tarn's .ENDIF when it stands alone on its line, else the .IF goes back
 // to a comment (the body's statements are palbart's in either case).
@@ -1271,14 +1285,7 @@ static void CloseConditional()
         AddItem(IK_STATEMENT, ".ENDIF", "");
         return;
     }
-    OutItem &ifItem = vecItems[c.nIfItem];
-    ifItem.nKind = IK_COMMENT;
-    ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
-    ifItem.sText.clear();
-    if (c.fElse) {
-        vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
-        vecItems[c.nIfItem + 1].sText.clear();
-    }
+    DecideConditional(c);
 }
 
 static void Conditional(const std::string &key, size_t nStart)
@@ -2105,14 +2112,7 @@ static void RunPass(int pass, const std::vector<std::string> &lines)
     while (pass == 2 && !vecOpenConditionals.empty()) {
         OpenConditional c = vecOpenConditionals.back();
         vecOpenConditionals.pop_back();
-        OutItem &ifItem = vecItems[c.nIfItem];
-        ifItem.nKind = IK_COMMENT;
-        ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
-        ifItem.sText.clear();
-        if (c.fElse) {
-            vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
-            vecItems[c.nIfItem + 1].sText.clear();
-        }
+        DecideConditional(c);
     }
 }
 

@@ -360,15 +360,22 @@ void NewPage()
     fNewPage = FALSE;
 }
 
+// A listing row begins with the line's number (its file's too, for an
+// included file), or blanks for a row no line stands on.
+static void StartRow(ROW *pRow, BOOLEAN fSource)
+{
+    pRow->n = 0;
+    if (fSource) {
+        RowLineNumber(pRow, nSourceFileNumber, nSourceLine, 4);
+    } else {
+        RowSpaces(pRow, 4);
+    }
+}
+
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     ROW row;
-    row.n = 0;
-    if (fSource) {
-        RowLineNumber(&row, nSourceFileNumber, nSourceLine, 4);
-    } else {
-        RowSpaces(&row, 4);
-    }
+    StartRow(&row, fSource);
     if (szErrorFlags[0] == '\0') {
         RowSpaces(&row, 4);         // most rows: no letters
     } else {
@@ -481,12 +488,7 @@ void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource)
     }
     CountListRow();
     ROW row;
-    row.n = 0;
-    if (fSource) {
-        RowLineNumber(&row, nSourceFileNumber, nSourceLine, 4);
-    } else {
-        RowSpaces(&row, 4);
-    }
+    StartRow(&row, fSource);
     RowPadded(&row, szErrorFlags, 4);
     RowPadded(&row, pMark, 13);
     RowChar(&row, '\t');
