@@ -3,6 +3,7 @@
 // when there are none, and one summary line.
 #include "pal2tarn.h"
 
+#include "host.h"
 #include "palasm.h"
 #include "palfiles.h"
 #include "paltypes.h"
@@ -10,11 +11,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 static const char szUsage[] = "Usage: PAL2TARN [-o output] source\n";
 
-static const char szHelp[] =
+static const char szHelpText[] =
     "Usage: pal2tarn [-o output] source\n"
     "       pal2tarn --help | --version\n"
     "Converts a PAL program (as palbart reads it) into a tarn source that\n"
@@ -31,44 +33,25 @@ static int Usage()
     return 1;
 }
 
-// Bytes of a message below 32 or above 127 (a stray byte of the source
-// quoted in it) as a backslash and three octal digits, as the other
-// programs write them: the line stays one line of readable text.
-static std::string Escaped(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b < 32 || b > 127) {
-            char sz[8];
-            snprintf(sz, sizeof sz, "\\%03o", b);
-            out += sz;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 static std::string Plural(int n, const char *one, const char *many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int RunPal2Tarn(int argc, char **argv)
+// The run; RunPal2Tarn around it turns a lack of memory into one line.
+static int Convert(int argc, char **argv)
 {
-    HoldStandardDescriptors();
     std::string sSource, sOutput;
     bool fOutput = false;
     for (int n = 1; n < argc; n++) {
         const char *pArg = argv[n];
         if (strcmp(pArg, "--help") == 0) {
-            fputs(szHelp, stdout);
-            return 0;
+            const char *const apszHelp[] = {szHelpText};
+            HostPrintTextAndExit("PAL2TARN - ", apszHelp, 1);
         }
         if (strcmp(pArg, "--version") == 0) {
-            printf("%s\n", szP2TVersion);
-            return 0;
+            const char *const apszVersion[] = {szP2TVersion, "\n"};
+            HostPrintTextAndExit("PAL2TARN - ", apszVersion, 2);
         }
         if (strcmp(pArg, "-o") == 0) {
             if (fOutput || n + 1 >= argc) {
@@ -91,29 +74,52 @@ int RunPal2Tarn(int argc, char **argv)
         sOutput = DefaultOutputName(sSource);
     }
     std::string sText;
-    if (!ReadWholeFile(sSource, sText)) {
-        fprintf(stderr, "PAL2TARN - unable to read %s\n", sSource.c_str());
+    READ_RESULT nRead = ReadSourceFile(sSource, sText);
+    if (nRead == RD_TOO_LONG) {
+        fprintf(stderr, "PAL2TARN - source %s longer than %zu bytes\n", HostEscapedName(sSource.c_str()),
+                MAX_SOURCE_BYTES);
+        return 1;
+    }
+    if (nRead != RD_OK) {
+        fprintf(stderr, "PAL2TARN - unable to read %s\n", HostEscapedName(sSource.c_str()));
         return 1;
     }
     if (sOutput != "-" && IsSameFile(sOutput, sSource)) {
-        fprintf(stderr, "PAL2TARN - output file %s is the source file\n", sOutput.c_str());
+        fprintf(stderr, "PAL2TARN - output file %s is the source file\n", HostEscapedName(sOutput.c_str()));
+        return 1;
+    }
+    // Created before the conversion, so that a run that fails from here on
+    // (problems in the program, no memory) leaves no output of an earlier
+    // run under the name.
+    WRITE_RESULT nOpened = OpenOutputFile(sOutput);
+    if (nOpened == WR_CLASH) {
+        fprintf(stderr, "PAL2TARN - output file %s is the source file\n", HostEscapedName(sOutput.c_str()));
+        return 1;
+    }
+    if (nOpened == WR_CLOSED) {
+        fprintf(stderr, "PAL2TARN - standard output is closed\n");
+        return 1;
+    }
+    if (nOpened != WR_OK) {
+        fprintf(stderr, "PAL2TARN - unable to write %s\n", HostEscapedName(sOutput.c_str()));
         return 1;
     }
     ConvertPal(sText);
     if (!vecErrors.empty()) {
         for (const PalError &e : vecErrors) {
-            fprintf(stderr, "%s:%d: error: %s\n", sSource.c_str(), e.nLine, Escaped(e.sText).c_str());
+            // A NUL quoted from the source is shown as the printer shows
+            // every other unreadable byte.
+            std::string sShown;
+            for (char c : e.sText) {
+                sShown += (c == '\0') ? std::string("\\000") : std::string(1, c);
+            }
+            HostPrintErrorLine(stderr, sSource.c_str(), static_cast<unsigned long>(e.nLine), '\0', sShown.c_str());
         }
         return 1;
     }
     std::string sTarn = WriteTarnSource(sSource);
-    WRITE_RESULT nWritten = WriteWholeFile(sOutput, sTarn, sSource);
-    if (nWritten == WR_CLASH) {
-        fprintf(stderr, "PAL2TARN - output file %s is the source file\n", sOutput.c_str());
-        return 1;
-    }
-    if (nWritten != WR_OK) {
-        fprintf(stderr, "PAL2TARN - unable to write %s\n", sOutput.c_str());
+    if (WriteOutputFile(sTarn) != WR_OK) {
+        fprintf(stderr, "PAL2TARN - unable to write %s\n", HostEscapedName(sOutput.c_str()));
         return 1;
     }
     std::string sSummary = "PAL2TARN - " + Plural(nSourceLines, "line", "lines") + " read, " +
@@ -127,4 +133,15 @@ int RunPal2Tarn(int argc, char **argv)
     }
     fprintf(stderr, "%s\n", sSummary.c_str());
     return 0;
+}
+
+int RunPal2Tarn(int argc, char **argv)
+{
+    HoldStandardDescriptors();
+    try {
+        return Convert(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fputs("PAL2TARN - out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -1,7 +1,7 @@
 // palfiles.cpp - the converter's files on the host library: the source read
-// whole (a failed read is no end of file), the output named beside it,
-// checked against the source by name and, once open, by descriptor, and
-// written in one go.
+// whole within a bound (a failed read is no end of file) and kept open, the
+// output named beside it, checked against the source by name and, once
+// open, by descriptor, written in one go and put in place at the end.
 #include "palfiles.h"
 
 #include "host.h"
@@ -13,37 +13,45 @@
 
 constexpr size_t READ_BLOCK = 65536;   // bytes asked of each read
 
+static int fdSource = -1;      // the source, open for the output's check
+static int fdOutput = -1;
+static bool fStandardOutput;   // the output is "-"
+
 void HoldStandardDescriptors()
 {
     HostHoldStandardDescriptors();
 }
 
-bool ReadWholeFile(const std::string &name, std::string &text)
+READ_RESULT ReadSourceFile(const std::string &name, std::string &text)
 {
-    int fd = open(name.c_str(), O_RDONLY);
-    if (fd == -1) {
-        return false;
+    if (fdSource >= 0) {
+        close(fdSource);
+    }
+    // A fifo is read as a stream, once: the open waits for its writer.
+    fdSource = open(name.c_str(), O_RDONLY | O_NOCTTY);
+    if (fdSource == -1) {
+        return RD_FAILED;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        return false;
+    if (fstat(fdSource, &st) != 0 || S_ISDIR(st.st_mode)) {
+        return RD_FAILED;
     }
     text.clear();
     static char buffer[READ_BLOCK];
     for (;;) {
-        ptrdiff_t n = HostRead(fd, buffer, sizeof buffer);
+        ptrdiff_t n = HostRead(fdSource, buffer, sizeof buffer);
         if (n < 0) {
-            close(fd);
-            return false;
+            return RD_FAILED;
         }
         if (n == 0) {
             break;
         }
+        if (static_cast<size_t>(n) > MAX_SOURCE_BYTES - text.size()) {
+            return RD_TOO_LONG;
+        }
         text.append(buffer, static_cast<size_t>(n));
     }
-    close(fd);
-    return true;
+    return RD_OK;
 }
 
 std::string DefaultOutputName(const std::string &source)
@@ -63,45 +71,37 @@ bool IsSameFile(const std::string &a, const std::string &b)
     return HostNamesClash(a.c_str(), b.c_str());
 }
 
-static bool WriteAll(int fd, const std::string &text)
+WRITE_RESULT OpenOutputFile(const std::string &name)
 {
-    size_t nDone = 0;
-    while (nDone < text.size()) {
-        ssize_t n = write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
+    fStandardOutput = (name == "-");
+    if (fStandardOutput) {
+        // /dev/null holds a standard output closed at the start: the text
+        // would be lost without a failure. One opened on the source
+        // (1<>prog.pal, >>prog.pal) would overwrite it.
+        if (HostStandardOutputClosed()) {
+            return WR_CLOSED;
         }
-        nDone += static_cast<size_t>(n);
+        fdOutput = STDOUT_FILENO;
+        return (fdSource >= 0 && HostOutputClash(fdOutput, fdSource)) ? WR_CLASH : WR_OK;
     }
-    return true;
-}
-
-WRITE_RESULT WriteWholeFile(const std::string &name, const std::string &text, const std::string &source)
-{
-    if (name == "-") {
-        return WriteAll(1, text) ? WR_OK : WR_FAILED;
-    }
-    int fd = HostOpenOutput(name.c_str());
-    if (fd == -1) {
-        return WR_FAILED;
+    fdOutput = HostCreateOutput(name.c_str());
+    if (fdOutput == -1) {
+        return errno == EBADF ? WR_CLOSED : WR_FAILED;
     }
     // What no name shows (a link into /proc/self/fd, a file renamed since
     // the check) the descriptors tell, before anything is emptied.
-    int fdSource = open(source.c_str(), O_RDONLY);
-    bool fClash = fdSource != -1 && HostDescriptorsClash(fd, fdSource);
-    if (fdSource != -1) {
-        close(fdSource);
-    }
-    if (fClash) {
-        close(fd);
+    if (fdSource >= 0 && HostOutputClash(fdOutput, fdSource)) {
         return WR_CLASH;
     }
-    bool fOK = HostEmptyOutput(fd) && WriteAll(fd, text);
-    if (close(fd) != 0) {
+    return HostEmptyOutput(fdOutput) ? WR_OK : WR_FAILED;
+}
+
+WRITE_RESULT WriteOutputFile(const std::string &text)
+{
+    bool fOK = HostWriteAll(fdOutput, text.data(), text.size());
+    if (!fStandardOutput && close(fdOutput) != 0) {
         fOK = false;
     }
-    return fOK ? WR_OK : WR_FAILED;
+    fdOutput = -1;
+    return fOK && HostCommitOutputs() == nullptr ? WR_OK : WR_FAILED;
 }

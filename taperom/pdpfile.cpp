@@ -66,9 +66,9 @@ static BOOL ReadStopped(const char *lpszFileName)
         return FALSE;
     }
     if (nReadState == READ_FAILED) {
-        fprintf(stderr, "%s: error reading file\n", lpszFileName);
+        fprintf(stderr, "%s: error reading file\n", HostEscapedName(lpszFileName));
     } else {
-        fprintf(stderr, "%s: tape longer than %lu bytes\n", lpszFileName,
+        fprintf(stderr, "%s: tape longer than %lu bytes\n", HostEscapedName(lpszFileName),
                 static_cast<unsigned long>(MAX_TAPE_BYTES));
     }
     close(hFile);
@@ -160,7 +160,7 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
 // no tape: loading it would give blank ROM images without a word of warning.
 static BOOL NoTapeData(const char *lpszFileName)
 {
-    fprintf(stderr, "%s: no binary loader tape data found\n", lpszFileName);
+    fprintf(stderr, "%s: no binary loader tape data found\n", HostEscapedName(lpszFileName));
     close(hFile);
     hFile = -1;
     return FALSE;
@@ -180,7 +180,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
         hFile = -1;
     }
     if (hFile < 0) {
-        fprintf(stderr, "%s: unable to read file\n", lpszFileName);
+        fprintf(stderr, "%s: unable to read file\n", HostEscapedName(lpszFileName));
         return FALSE;
     }
     cbBuffer = 0;
@@ -209,7 +209,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
             return NoTapeData(lpszFileName);
         }
         if (!fMore) {
-            Progress("%s: %u segments, %u words loaded\n", lpszFileName,
+            Progress("%s: %u segments, %u words loaded\n", HostEscapedName(lpszFileName),
                     static_cast<unsigned>(nSegments), static_cast<unsigned>(nWords));
             close(hFile);
             hFile = -1;
@@ -221,7 +221,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
             if (ReadStopped(lpszFileName)) {
                 return FALSE;
             }
-            fprintf(stderr, "%s: error loading segment %u\n", lpszFileName,
+            fprintf(stderr, "%s: error loading segment %u\n", HostEscapedName(lpszFileName),
                     static_cast<unsigned>(nSegments));
             close(hFile);
             hFile = -1;

@@ -18,7 +18,6 @@ constexpr unsigned HEX_MAX_RECORD_BYTES = 0xFF;   // the byte count is one byte
 // One record as written: colon, count, address, type, data, checksum, line end.
 constexpr size_t HEX_LINE_SIZE = 1 + 2 * (1 + 2 + 1 + HEX_RECORD_BYTES + 1) + 1;
 constexpr size_t HEX_STREAM_SIZE = 65536;   // bytes the stream holds before each write
-constexpr mode_t IMAGE_MODE   = 0666;   // read and write, as the umask allows
 
 static char LowerAscii(char ch)
 {
@@ -104,7 +103,7 @@ BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lS
     }
     if (*pExt == '\0') {
         if (!AppendType(lpszName, ".hex")) {
-            fprintf(stderr, "%s: file name too long\n", lpszName);
+            fprintf(stderr, "%s: file name too long\n", HostEscapedName(lpszName));
             return FALSE;
         }
         return DumpHex(lpszName, hpMemory, lOffset, lSize);
@@ -115,7 +114,7 @@ BOOL DumpHexOrBinary(char *lpszName, const BYTE *hpMemory, LONG lOffset, LONG lS
     if (SameText(pExt, ".bin")) {
         return DumpBinary(lpszName, hpMemory, lSize);
     }
-    fprintf(stderr, "%s: specify either .hex or .bin\n", lpszName);
+    fprintf(stderr, "%s: specify either .hex or .bin\n", HostEscapedName(lpszName));
     return FALSE;
 }
 
@@ -130,9 +129,14 @@ static char *PutHexByte(char *p, unsigned b)
 
 BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cbMemory)
 {
-    FILE *pFile = fopen(lpszFile, "w");
+    // Under a temporary name until the run succeeds (the host's outputs).
+    int hFile = HostCreateOutput(lpszFile);
+    FILE *pFile = (hFile >= 0 && HostEmptyOutput(hFile)) ? fdopen(hFile, "w") : nullptr;
     if (!pFile) {
-        fprintf(stderr, "%s: unable to write file\n", lpszFile);
+        if (hFile >= 0) {
+            close(hFile);
+        }
+        fprintf(stderr, "%s: unable to write file\n", HostEscapedName(lpszFile));
         return FALSE;
     }
     // Written in large blocks: one system call per 4 KB cost more than the
@@ -167,35 +171,37 @@ BOOL DumpHex(const char *lpszFile, const BYTE *hpbMemory, LONG cbOffset, LONG cb
         fFailed = true;
     }
     if (fFailed) {
-        fprintf(stderr, "%s: error writing file\n", lpszFile);
+        fprintf(stderr, "%s: error writing file\n", HostEscapedName(lpszFile));
         return FALSE;
     }
-    Progress("%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
+    Progress("%s: %ld bytes written\n", HostEscapedName(lpszFile), static_cast<long>(cbMemory));
     return TRUE;
 }
 
 BOOL DumpBinary(const char *lpszFile, const BYTE *hpbMemory, LONG cbMemory)
 {
-    int hFile = open(lpszFile, O_WRONLY | O_CREAT | O_TRUNC, IMAGE_MODE);
-    if (hFile < 0) {
-        fprintf(stderr, "%s: unable to write file\n", lpszFile);
+    int hFile = HostCreateOutput(lpszFile);
+    if (hFile < 0 || !HostEmptyOutput(hFile)) {
+        if (hFile >= 0) {
+            close(hFile);
+        }
+        fprintf(stderr, "%s: unable to write file\n", HostEscapedName(lpszFile));
         return FALSE;
     }
     for (LONG lPos = 0; lPos < cbMemory;) {
         LONG cb = cbMemory - lPos < BINARY_WRITE_SIZE ? cbMemory - lPos : BINARY_WRITE_SIZE;
-        ssize_t cbWritten = write(hFile, hpbMemory + lPos, static_cast<size_t>(cb));
-        if (cbWritten <= 0) {
-            fprintf(stderr, "%s: error writing file\n", lpszFile);
+        if (!HostWriteAll(hFile, hpbMemory + lPos, static_cast<size_t>(cb))) {
+            fprintf(stderr, "%s: error writing file\n", HostEscapedName(lpszFile));
             close(hFile);
             return FALSE;
         }
-        lPos += static_cast<LONG>(cbWritten);
+        lPos += cb;
     }
     if (close(hFile) != 0) {
-        fprintf(stderr, "%s: error writing file\n", lpszFile);
+        fprintf(stderr, "%s: error writing file\n", HostEscapedName(lpszFile));
         return FALSE;
     }
-    Progress("%s: %ld bytes written\n", lpszFile, static_cast<long>(cbMemory));
+    Progress("%s: %ld bytes written\n", HostEscapedName(lpszFile), static_cast<long>(cbMemory));
     return TRUE;
 }
 
@@ -209,7 +215,7 @@ LONG LoadHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
         return LoadBinary(lpszName, hpMemory, lSize);
     }
     if (*pExt != '\0') {
-        fprintf(stderr, "%s: unknown file type\n", lpszName);
+        fprintf(stderr, "%s: unknown file type\n", HostEscapedName(lpszName));
         return -1;
     }
     size_t cbName = strlen(lpszName);
@@ -225,7 +231,7 @@ LONG LoadHexOrBinary(char *lpszName, HPBYTE hpMemory, LONG lOffset, LONG lSize)
         }
         lpszName[cbName] = '\0';
     }
-    fprintf(stderr, "%s: can not find either .hex or .bin file\n", lpszName);
+    fprintf(stderr, "%s: can not find either .hex or .bin file\n", HostEscapedName(lpszName));
     return -1;
 }
 
@@ -240,7 +246,7 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
 {
     FILE *pFile = fopen(lpszFile, "r");
     if (!pFile) {
-        fprintf(stderr, "%s: unable to read file\n", lpszFile);
+        fprintf(stderr, "%s: unable to read file\n", HostEscapedName(lpszFile));
         return -1;
     }
     LONG cbTotal = 0;
@@ -249,7 +255,7 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
     do {
         unsigned cbRecord, nRecAddr, nCheck;
         if (fscanf(pFile, ":%2x%4x%2x", &cbRecord, &nRecAddr, &nType) != 3) {
-            fprintf(stderr, "%s: format error (1) in line %d\n", lpszFile, nLine);
+            fprintf(stderr, "%s: format error (1) in line %d\n", HostEscapedName(lpszFile), nLine);
             return FailHex(pFile);
         }
         // The conversion takes a sign too; keep each field to its width.
@@ -258,7 +264,7 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
         nType &= 0xFF;
         if (nType > HEX_END_TYPE) {
             fprintf(stderr, "%s: unknown record type (0x%02X) in line %d\n",
-                    lpszFile, nType, nLine);
+                    HostEscapedName(lpszFile), nType, nLine);
             return FailHex(pFile);
         }
         const unsigned nFirstAddr = nRecAddr;
@@ -266,13 +272,13 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
         for (unsigned i = 0; i < cbRecord; i++) {
             unsigned nByte;
             if (fscanf(pFile, "%2x", &nByte) != 1) {
-                fprintf(stderr, "%s: format error (2) in line %d\n", lpszFile, nLine);
+                fprintf(stderr, "%s: format error (2) in line %d\n", HostEscapedName(lpszFile), nLine);
                 return FailHex(pFile);
             }
             int64_t lTarget = static_cast<int64_t>(nRecAddr) + cbOffset;
             if (lTarget < 0 || lTarget >= cbMemory) {
                 fprintf(stderr, "%s: address (0x%04X) out of range in line %d\n",
-                        lpszFile, nRecAddr, nLine);
+                        HostEscapedName(lpszFile), nRecAddr, nLine);
                 return FailHex(pFile);
             }
             hpbMemory[lTarget] = abRecord[i] = static_cast<BYTE>(nByte);
@@ -280,20 +286,20 @@ LONG LoadHex(const char *lpszFile, HPBYTE hpbMemory, LONG cbOffset, LONG cbMemor
             cbTotal++;
         }
         if (fscanf(pFile, "%2x\n", &nCheck) != 1) {
-            fprintf(stderr, "%s: format error (3) in line %d\n", lpszFile, nLine);
+            fprintf(stderr, "%s: format error (3) in line %d\n", HostEscapedName(lpszFile), nLine);
             return FailHex(pFile);
         }
         // What the checksum differs by: 0x01 when it is one too large.
         unsigned nResidue = (nCheck - HexChecksum(cbRecord, nFirstAddr, nType, abRecord)) & 0xFF;
         if (nResidue != 0) {
             fprintf(stderr, "%s: checksum error (0x%02X) in line %d\n",
-                    lpszFile, nResidue, nLine);
+                    HostEscapedName(lpszFile), nResidue, nLine);
             return FailHex(pFile);
         }
         nLine++;
     } while (nType != HEX_END_TYPE);
 
-    fprintf(stderr, "%s: %ld bytes loaded\n", lpszFile, static_cast<long>(cbTotal));
+    fprintf(stderr, "%s: %ld bytes loaded\n", HostEscapedName(lpszFile), static_cast<long>(cbTotal));
     fclose(pFile);
     return cbTotal;
 }
@@ -302,7 +308,7 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
 {
     int hFile = open(lpszFile, O_RDONLY);
     if (hFile < 0) {
-        fprintf(stderr, "%s: unable to read file\n", lpszFile);
+        fprintf(stderr, "%s: unable to read file\n", HostEscapedName(lpszFile));
         return -1;
     }
     LONG cbRead = 0;
@@ -311,7 +317,7 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
         size_t cbChunk = static_cast<size_t>(cbRoom < BINARY_READ_SIZE ? cbRoom : BINARY_READ_SIZE);
         ptrdiff_t cb = HostRead(hFile, hpbMemory + cbRead, cbChunk);
         if (cb < 0) {
-            fprintf(stderr, "%s: error reading file\n", lpszFile);
+            fprintf(stderr, "%s: error reading file\n", HostEscapedName(lpszFile));
             close(hFile);
             return -1;
         }
@@ -324,17 +330,17 @@ LONG LoadBinary(const char *lpszFile, HPBYTE hpbMemory, LONG cbMemory)
         BYTE bMore;
         ptrdiff_t cb = HostRead(hFile, &bMore, 1);
         if (cb < 0) {
-            fprintf(stderr, "%s: error reading file\n", lpszFile);
+            fprintf(stderr, "%s: error reading file\n", HostEscapedName(lpszFile));
             close(hFile);
             return -1;
         }
         if (cb > 0) {
-            fprintf(stderr, "%s: too large for memory\n", lpszFile);
+            fprintf(stderr, "%s: too large for memory\n", HostEscapedName(lpszFile));
             close(hFile);
             return -1;
         }
     }
-    fprintf(stderr, "%s: %ld bytes loaded\n", lpszFile, static_cast<long>(cbRead));
+    fprintf(stderr, "%s: %ld bytes loaded\n", HostEscapedName(lpszFile), static_cast<long>(cbRead));
     close(hFile);
     return cbRead;
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -94,23 +95,10 @@ static const char *const aszHelp[] = {
     "  --version   show the version and exit\n",
 };
 
-static bool fOutputClosed;    // standard output was closed when the run began
-
 // Text asked for on standard output; the status says whether it got there.
 [[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t cLines)
 {
-    // /dev/null holds the closed descriptor and would take the text without
-    // a failure: the text is lost all the same.
-    if (fOutputClosed) {
-        exit(1);
-    }
-    for (size_t i = 0; i < cLines; i++) {
-        fputs(apszLines[i], stdout);
-    }
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        Fatal("TAPEROM: error writing standard output\n");
-    }
-    exit(0);
+    HostPrintTextAndExit("TAPEROM: ", apszLines, cLines);
 }
 
 // The octal number after a two-letter option; FALSE if anything is left,
@@ -126,8 +114,11 @@ static BOOL ParseOctal(const char *lpszText, unsigned long *pValue)
         return FALSE;
     }
     char *pEnd;
+    // A number too large for the conversion is refused as typed, not
+    // taken as the largest number.
+    errno = 0;
     *pValue = strtoul(lpszText, &pEnd, 8);
-    return *pEnd == '\0' ? TRUE : FALSE;
+    return *pEnd == '\0' && errno != ERANGE ? TRUE : FALSE;
 }
 
 void ParseCommand(int argc, const char *const argv[])
@@ -167,12 +158,12 @@ void ParseCommand(int argc, const char *const argv[])
                            : !szLowFile[0]             ? szLowFile
                            : !szHighFile[0]            ? szHighFile : nullptr;
             if (!lpszSlot) {
-                Fatal("TAPEROM: too many files specified: \"%s\"\n", lpszArg);
+                Fatal("TAPEROM: too many files specified: \"%s\"\n", HostEscapedName(lpszArg));
             }
             // Room is kept for an extension to be appended in place.
             if (strlen(lpszArg) > static_cast<size_t>(MAX_FILE_NAME)) {
                 Fatal("TAPEROM: file name longer than %d characters: \"%s\"\n",
-                      MAX_FILE_NAME, lpszArg);
+                      MAX_FILE_NAME, HostEscapedName(lpszArg));
             }
             snprintf(lpszSlot, FILE_NAME_SIZE, "%s", lpszArg);
         } else if (strcmp(lpszArg, "--help") == 0) {
@@ -276,9 +267,9 @@ static BOOL CheckOutputFiles()
         {"high", szHighFile, szLowFile, "low"},
     };
     for (const auto &pair : aPairs) {
-        if (HostNamesClash(pair.lpszName, pair.lpszOther)) {
+        if (HostOutputNamesClash(pair.lpszName, pair.lpszOther)) {
             fprintf(stderr, "TAPEROM: %s file %s is the %s file\n",
-                    pair.lpszRole, pair.lpszName, pair.lpszOtherRole);
+                    pair.lpszRole, HostEscapedName(pair.lpszName), pair.lpszOtherRole);
             return FALSE;
         }
     }
@@ -289,7 +280,7 @@ static BOOL CheckOutputFiles()
 static BOOL CheckImageFile()
 {
     if (HostNamesClash(szImageFile, szInputFile)) {
-        fprintf(stderr, "TAPEROM: image file %s is the input file\n", szImageFile);
+        fprintf(stderr, "TAPEROM: image file %s is the input file\n", HostEscapedName(szImageFile));
         return FALSE;
     }
     return TRUE;
@@ -347,9 +338,31 @@ static void WarnOutside(uint32_t n)
     }
 }
 
+// An image of the run, entered before the tape is loaded: a run that
+// fails from here on leaves no image under its name, not even last run's.
+static BOOL ReserveImage(const char *lpszName)
+{
+    if (!HostReserveOutput(lpszName)) {
+        fprintf(stderr, "%s: unable to write file\n", HostEscapedName(lpszName));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The images, written in full and closed, take their names together.
+static BOOL CommitImages()
+{
+    const char *lpszFailed = HostCommitOutputs();
+    if (lpszFailed != nullptr) {
+        fprintf(stderr, "%s: unable to write file\n", HostEscapedName(lpszFailed));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int RunTaperom(int argc, const char *const argv[])
 {
-    fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
+    HostHoldStandardDescriptors();
     ParseCommand(argc, argv);
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
@@ -366,7 +379,7 @@ int RunTaperom(int argc, const char *const argv[])
     SetFileType(szInputFile, ".bin");
     if (fWords) {
         // The image's name must say its format; it gets no extension of its own.
-        if (!CheckWordImageName(szImageFile) || !CheckImageFile()) {
+        if (!CheckWordImageName(szImageFile) || !CheckImageFile() || !ReserveImage(szImageFile)) {
             FreeArrays();
             return 1;
         }
@@ -378,7 +391,7 @@ int RunTaperom(int argc, const char *const argv[])
         // compared with the tape and each other before anything is opened.
         SetFileType(szHighFile, ".hex");
         SetFileType(szLowFile, ".hex");
-        if (!CheckOutputFiles()) {
+        if (!CheckOutputFiles() || !ReserveImage(szHighFile) || !ReserveImage(szLowFile)) {
             FreeArrays();
             return 1;
         }
@@ -413,7 +426,7 @@ int RunTaperom(int argc, const char *const argv[])
         BOOL fWritten = DumpWordImage(szImageFile, hpwPDP + nROMOffset, hpbLoaded + nROMOffset,
                                       nROMSize, nROMOffset, szInputFile);
         FreeArrays();
-        return fWritten ? 0 : 1;
+        return fWritten && CommitImages() ? 0 : 1;
     }
 
     if (fReverse || fKESTREL) {
@@ -448,5 +461,5 @@ int RunTaperom(int argc, const char *const argv[])
         return 1;
     }
     FreeArrays();
-    return 0;
+    return CommitImages() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "host.h"
 #include "romtools.h"
 
 enum WORD_FORMAT {
@@ -22,7 +23,6 @@ enum WORD_FORMAT {
 
 constexpr size_t OUTPUT_BUFFER_SIZE = 65536;   // bytes formed before each write
 constexpr size_t LINE_SIZE = 1024;             // one line; the comment names the tape
-constexpr mode_t IMAGE_MODE = 0666;            // read and write, as the umask allows
 static_assert(LINE_SIZE < OUTPUT_BUFFER_SIZE, "a line fits the buffer after a flush");
 static_assert(LINE_SIZE > 2 * FILE_NAME_SIZE, "the comment line holds the longest name");
 
@@ -57,23 +57,15 @@ BOOL CheckWordImageName(const char *lpszName)
     if (FormatOf(lpszName) != WORD_FORMAT_NONE) {
         return TRUE;
     }
-    fprintf(stderr, "%s: specify .mem, .mif, .coe or .bin\n", lpszName);
+    fprintf(stderr, "%s: specify .mem, .mif, .coe or .bin\n", HostEscapedName(lpszName));
     return FALSE;
 }
 
 // Writes what the buffer holds; after a failure nothing more is written.
 static void FlushOutput()
 {
-    for (size_t cbDone = 0; cbDone < cbOutput && !fWriteFailed;) {
-        ssize_t cb = write(hImage, acOutput + cbDone, cbOutput - cbDone);
-        if (cb < 0 && errno == EINTR) {
-            continue;
-        }
-        if (cb <= 0) {
-            fWriteFailed = true;
-            break;
-        }
-        cbDone += static_cast<size_t>(cb);
+    if (!fWriteFailed && !HostWriteAll(hImage, acOutput, cbOutput)) {
+        fWriteFailed = true;
     }
     cbOutput = 0;
 }
@@ -254,9 +246,14 @@ BOOL DumpWordImage(const char *lpszName, const WORD *hpwWindow, const BYTE *hpbL
     if (nFormat == WORD_FORMAT_NONE) {
         return CheckWordImageName(lpszName);
     }
-    hImage = open(lpszName, O_WRONLY | O_CREAT | O_TRUNC, IMAGE_MODE);
+    // Under a temporary name until the run succeeds (the host's outputs).
+    hImage = HostCreateOutput(lpszName);
+    if (hImage >= 0 && !HostEmptyOutput(hImage)) {
+        close(hImage);
+        hImage = -1;
+    }
     if (hImage < 0) {
-        fprintf(stderr, "%s: unable to write file\n", lpszName);
+        fprintf(stderr, "%s: unable to write file\n", HostEscapedName(lpszName));
         return FALSE;
     }
     cbOutput = 0;
@@ -287,9 +284,9 @@ BOOL DumpWordImage(const char *lpszName, const WORD *hpwWindow, const BYTE *hpbL
     }
     hImage = -1;
     if (fWriteFailed) {
-        fprintf(stderr, "%s: error writing file\n", lpszName);
+        fprintf(stderr, "%s: error writing file\n", HostEscapedName(lpszName));
         return FALSE;
     }
-    Progress("%s: %ld words written\n", lpszName, static_cast<long>(cwWritten));
+    Progress("%s: %ld words written\n", HostEscapedName(lpszName), static_cast<long>(cwWritten));
     return TRUE;
 }

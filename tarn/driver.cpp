@@ -22,7 +22,6 @@ STRING szSourceName;
 STRING szListFile;
 STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
-static bool fOutputClosed;    // standard output was closed when the run began
 
 // -D NAME[=value]: names defined before the first line of each pass.
 constexpr int MAX_DEFINITIONS = 64;
@@ -67,18 +66,9 @@ static const char *const aszHelp[] = {
 // Text asked for on standard output; the status says whether it got there.
 [[noreturn]] static void PrintAndExit(const char *const *apszLines, size_t nLines)
 {
-    // /dev/null holds the closed descriptor and would take the text without
-    // a failure: the text is lost all the same.
-    if (fOutputClosed) {
-        exit(1);
-    }
-    for (size_t i = 0; i < nLines; i++) {
-        fputs(apszLines[i], stdout);
-    }
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        FatalError("%s - error writing standard output\n", szProgramName);
-    }
-    exit(0);
+    char szPrefix[16];
+    snprintf(szPrefix, sizeof szPrefix, "%s - ", szProgramName);
+    HostPrintTextAndExit(szPrefix, apszLines, nLines);
 }
 
 // ---- Command line and file names -----------------------------------------
@@ -88,7 +78,7 @@ static const char *const aszHelp[] = {
 static void CopyName(char *pBuffer, const char *pArg, const char *pAction)
 {
     if (strlen(pArg) >= static_cast<size_t>(STRING_SIZE)) {
-        FatalError("%s - unable to %s %s\n", szProgramName, pAction, pArg);
+        FatalError("%s - unable to %s %s\n", szProgramName, pAction, HostEscapedName(pArg));
     }
     snprintf(pBuffer, STRING_SIZE, "%s", pArg);
 }
@@ -271,16 +261,17 @@ BOOLEAN DefaultFile(char *pFileName, const char *pRelatedName, const char *pDefa
 static void CompleteOutput(char *pName, const char *pDefaultType)
 {
     if (!HostIsSpecialName(pName) && !DefaultFile(pName, szSourcePath, pDefaultType)) {
-        FatalError("%s - unable to write %s\n", szProgramName, pName);
+        FatalError("%s - unable to write %s\n", szProgramName, HostEscapedName(pName));
     }
 }
 
-// Opens an output without emptying it, or ends the run.
+// Creates an output of the run (a plain file under a temporary name until
+// the run ends), or ends the run.
 static int OpenOutput(const char *pName)
 {
-    int fd = HostOpenOutput(pName);
+    int fd = HostCreateOutput(pName);
     if (fd < 0) {
-        FatalError("%s - unable to write %s\n", szProgramName, pName);
+        FatalError("%s - unable to write %s\n", szProgramName, HostEscapedName(pName));
     }
     return fd;
 }
@@ -288,53 +279,55 @@ static int OpenOutput(const char *pName)
 // An output that is an input or the other output: the run ends.
 [[noreturn]] static void Clash(const char *pRole, const char *pName, const char *pOtherRole)
 {
-    FatalError("%s - %s file %s is the %s file\n", szProgramName, pRole, pName, pOtherRole);
+    FatalError("%s - %s file %s is the %s file\n", szProgramName, pRole, HostEscapedName(pName), pOtherRole);
 }
 
 void OpenFiles()
 {
     if (!HostIsSpecialName(szSourceName) && !DefaultFile(szSourceName, "", ".trn")) {
-        FatalError("%s - unable to read %s\n", szProgramName, szSourceName);
+        FatalError("%s - unable to read %s\n", szProgramName, HostEscapedName(szSourceName));
     }
     OpenSource(szSourceName);
 
     CompleteOutput(szListFile, ".lst");
     CompleteOutput(szBinaryFile, ".bin");
-    // An output is emptied before pass 2: neither may be the source (through a
-    // link, a chain of links to a file not there yet, or as the default
-    // listing of a source named .lst), nor the other output. The names are
-    // compared before anything is opened for writing, and the open files
-    // themselves again before a byte is written or a file emptied, which
-    // catches what no name shows (a link into /proc/self/fd, say).
+    // An output replaces its file at the end of the run: neither may be the
+    // source (through a link, a chain of links to a file not there yet, or
+    // as the default listing of a source named .lst), nor the other output
+    // (nor one fifo twice). The names are compared before anything is
+    // opened for writing, and the open files themselves again before a
+    // byte is written or a file emptied, which catches what no name shows
+    // (a link into /proc/self/fd, say).
     if (HostNamesClash(szListFile, szSourceName)) {
         Clash("listing", szListFile, "source");
     }
     if (HostNamesClash(szBinaryFile, szSourceName)) {
         Clash("binary", szBinaryFile, "source");
     }
-    if (HostNamesClash(szBinaryFile, szListFile)) {
+    if (HostOutputNamesClash(szBinaryFile, szListFile)) {
         Clash("binary", szBinaryFile, "listing");
     }
     int fdSource = fileno(pSourceFile);
     int fdList = OpenOutput(szListFile);
-    if (HostDescriptorsClash(fdList, fdSource)) {
+    if (HostOutputClash(fdList, fdSource)) {
         Clash("listing", szListFile, "source");
     }
     int fdTape = OpenOutput(szBinaryFile);
-    if (HostDescriptorsClash(fdTape, fdSource)) {
+    if (HostOutputClash(fdTape, fdSource)) {
         Clash("binary", szBinaryFile, "source");
     }
-    if (HostDescriptorsClash(fdTape, fdList)) {
+    if (HostOutputClash(fdTape, fdList)) {
         Clash("binary", szBinaryFile, "listing");
     }
     if (!OpenListing(fdList)) {
-        FatalError("%s - unable to write %s\n", szProgramName, szListFile);
+        FatalError("%s - unable to write %s\n", szProgramName, HostEscapedName(szListFile));
     }
-    // Taken unemptied: until pass 1 has met every included file, an output
-    // might still be one of them (EmptyListing and EmptyTape after pass 1).
+    // An output written directly (through /proc to a plain file) is taken
+    // unemptied: until pass 1 has met every included file, it might still
+    // be one of them (EmptyListing and EmptyTape after pass 1).
     GuardOutputs(szListFile, fdList, szBinaryFile, fdTape);
     if (!OpenTape(fdTape)) {
-        FatalError("%s - unable to write %s\n", szProgramName, szBinaryFile);
+        FatalError("%s - unable to write %s\n", szProgramName, HostEscapedName(szBinaryFile));
     }
 }
 
@@ -495,7 +488,7 @@ BOOLEAN CheckPseudoOp(char **pText)
 
 int RunTarn(int argc, char *argv[])
 {
-    fOutputClosed = (HostHoldStandardDescriptors() & (1u << STDOUT_FILENO)) != 0;
+    HostHoldStandardDescriptors();
     if (!ParseOptions(argc, argv)) {
         fprintf(stderr, szUsage, szProgramName);
         return 1;
@@ -517,6 +510,7 @@ int RunTarn(int argc, char *argv[])
     SetPass(1);
     Assemble();
     PASS_TRACE firstPass = passTrace;
+    uint64_t nFirstDigest = nSourceDigest;
     RewindSource();
     // Pass 1 has met every included file, none of them an output: the
     // outputs may be emptied now.
@@ -525,7 +519,7 @@ int RunTarn(int argc, char *argv[])
     SetPass(2);
     Assemble();
     if (passTrace.nLines != firstPass.nLines || passTrace.nSkipped != firstPass.nSkipped ||
-        passTrace.nDigest != firstPass.nDigest) {
+        passTrace.nDigest != firstPass.nDigest || nSourceDigest != nFirstDigest) {
         FatalError("%s - the source files changed between the passes\n", szProgramName);
     }
     CheckListing();
@@ -541,6 +535,11 @@ int RunTarn(int argc, char *argv[])
     CloseListing();
     CloseTape();
     // Like every assembler a Makefile runs: an assembly with errors fails,
-    // its listing and tape written in full all the same.
+    // its listing and tape written in full all the same. Both take the
+    // place of the files they replace together, or neither does.
+    const char *pFailed = HostCommitOutputs();
+    if (pFailed != nullptr) {
+        FatalError("%s - unable to write %s\n", szProgramName, HostEscapedName(pFailed));
+    }
     return (nErrorCount > 0) ? 1 : 0;
 }

@@ -244,6 +244,9 @@ static void DirectiveINCLUDE(char *pText)
     case INCLUDE_TOO_MANY:
         FlagText(ET_INCLUDE_TOO_MANY, nullptr, nullptr, MAX_INPUT_FILES);
         break;
+    case INCLUDE_FAILED:
+        FlagText(ET_INCLUDE_FAILED, szName, IncludeError());
+        break;
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }

@@ -95,6 +95,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_CYCLE, 'Z', "a file that includes itself: {s1}"},
     {ET_INCLUDE_DEPTH, 'Z', "\"{s1}\" is not read: included files nest at most {d1} deep"},
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
+    {ET_INCLUDE_FAILED, 'Z', "unable to read \"{s1}\": {s2}"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.

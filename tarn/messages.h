@@ -79,6 +79,7 @@ enum ERROR_TEXT : uint8_t {
     ET_INCLUDE_CYCLE,       // Z: s1 chain of files
     ET_INCLUDE_DEPTH,       // Z: s1 file name, n1 limit
     ET_INCLUDE_TOO_MANY,    // Z: n1 limit
+    ET_INCLUDE_FAILED,      // Z: s1 file name, s2 the reason (no descriptor left, say)
     ET_NO_CONDITION_NAME,   // X: s1 directive
 };
 

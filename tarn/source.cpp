@@ -3,7 +3,9 @@
 #include "source.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "host.h"
@@ -17,6 +19,7 @@ STRING   szSourceText;
 uint32_t nSourceLine;
 uint8_t  nLineMarks;
 uint16_t nIncludeDepth;
+uint64_t nSourceDigest;
 uint16_t nSourceFileNumber;
 
 // Every file read in the run, the main file first: the name as found
@@ -56,16 +59,18 @@ void OpenSource(const char *pName)
     // plain file is a source. Nothing is opened for it, input or output.
     struct stat st;
     if (stat(pName, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        FatalError("%s - source file %s is not a regular file\n", szProgramName, pName);
+        FatalError("%s - source file %s is not a regular file\n", szProgramName, HostEscapedName(pName));
     }
-    pSourceFile = fopen(pName, "rb");
+    // Opened without waiting, in case it became a fifo since.
+    int fd = HostOpenInput(pName);
+    bool fPlain = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    pSourceFile = fPlain ? fdopen(fd, "rb") : nullptr;
     // A directory opens on this host and reads as empty: it is no source.
-    if (pSourceFile != nullptr && (fstat(fileno(pSourceFile), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fclose(pSourceFile);
-        pSourceFile = nullptr;
-    }
     if (pSourceFile == nullptr) {
-        FatalError("%s - unable to read %s\n", szProgramName, pName);
+        if (fd >= 0) {
+            close(fd);
+        }
+        FatalError("%s - unable to read %s\n", szProgramName, HostEscapedName(pName));
     }
     ResetSourceReader();
     nIncludeDepth = 0;
@@ -109,6 +114,7 @@ void ResetSourcePass()
         CloseInclude();
     }
     nSourceLine = 0;
+    nSourceDigest = 0;
 }
 
 void RewindSource()
@@ -193,9 +199,13 @@ static bool SourceAvailable(FILE *pFile)
     // assemble without a word of warning.
     ptrdiff_t cbRead = HostRead(fileno(pFile), pReader->ab, sizeof pReader->ab);
     if (cbRead < 0) {
-        FatalError("%s - error reading %s\n", szProgramName, CurrentFileName());
+        FatalError("%s - error reading %s\n", szProgramName, HostEscapedName(CurrentFileName()));
     }
     pReader->nLength = static_cast<size_t>(cbRead);
+    // What the pass read, so that pass 2 can tell it read the same text.
+    for (size_t i = 0; i < pReader->nLength; i++) {
+        nSourceDigest = (nSourceDigest ^ static_cast<uint8_t>(pReader->ab[i])) * 0x100000001B3ull;
+    }
     pReader->nFirstWatched = pReader->nLength;
     for (size_t k = 0; k < WATCHED_COUNT; k++) {
         pReader->anNext[k] = FindWatched(k, 0);
@@ -380,13 +390,35 @@ const char *InputFileName(uint16_t nFile)
     return (nFile < nInputFiles) ? aInputFiles[nFile].szName : "";
 }
 
+// Why the host could not open a candidate that is there, when that is no
+// matter of the file (no descriptor or memory left); 0 otherwise.
+static int nIncludeError;
+
+const char *IncludeError()
+{
+    return strerror(nIncludeError);
+}
+
 // Opens a candidate for an included file: a plain file that can be read.
+// A fifo or a device is judged before anything waits for it.
 static FILE *OpenCandidate(const char *pPath, struct stat *pStat)
 {
-    FILE *pFile = fopen(pPath, "rb");
-    if (pFile != nullptr && (fstat(fileno(pFile), pStat) != 0 || !S_ISREG(pStat->st_mode))) {
-        fclose(pFile);
-        pFile = nullptr;
+    int fd = HostOpenInput(pPath);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+            nIncludeError = errno;
+        }
+        return nullptr;
+    }
+    FILE *pFile = nullptr;
+    if (fstat(fd, pStat) == 0 && S_ISREG(pStat->st_mode)) {
+        pFile = fdopen(fd, "rb");
+        if (pFile == nullptr) {
+            nIncludeError = errno;
+        }
+    }
+    if (pFile == nullptr) {
+        close(fd);
     }
     return pFile;
 }
@@ -413,6 +445,7 @@ INCLUDE_RESULT OpenInclude(const char *pName, char *pChain, size_t nChain)
     if (nChain > 0) {
         pChain[0] = '\0';
     }
+    nIncludeError = 0;
     STRING szFound;
     struct stat st;
     FILE *pFile = nullptr;
@@ -437,7 +470,7 @@ INCLUDE_RESULT OpenInclude(const char *pName, char *pChain, size_t nChain)
         }
     }
     if (pFile == nullptr) {
-        return INCLUDE_UNREADABLE;
+        return (nIncludeError != 0) ? INCLUDE_FAILED : INCLUDE_UNREADABLE;
     }
 
     for (int nLevel = 0; nLevel <= nIncludeDepth; nLevel++) {
@@ -456,13 +489,13 @@ INCLUDE_RESULT OpenInclude(const char *pName, char *pChain, size_t nChain)
         fclose(pFile);
         return INCLUDE_TOO_DEEP;
     }
-    // An output is emptied before pass 2 writes it: no included file may
-    // be one, as the source may not.
-    if (fdGuardList >= 0 && HostDescriptorsClash(fdGuardList, fileno(pFile))) {
-        FatalError("%s - listing file %s is the source file\n", szProgramName, szGuardList);
+    // An output replaces its file (or is emptied) before the run ends: no
+    // included file may be one, as the source may not.
+    if (fdGuardList >= 0 && HostOutputClash(fdGuardList, fileno(pFile))) {
+        FatalError("%s - listing file %s is the source file\n", szProgramName, HostEscapedName(szGuardList));
     }
-    if (fdGuardBinary >= 0 && HostDescriptorsClash(fdGuardBinary, fileno(pFile))) {
-        FatalError("%s - binary file %s is the source file\n", szProgramName, szGuardBinary);
+    if (fdGuardBinary >= 0 && HostOutputClash(fdGuardBinary, fileno(pFile))) {
+        FatalError("%s - binary file %s is the source file\n", szProgramName, HostEscapedName(szGuardBinary));
     }
 
     uint16_t nFile = 1;

@@ -14,6 +14,7 @@ extern STRING   szSourceText;      // current line, with its line end
 extern uint32_t nSourceLine;       // number of the current line
 extern uint8_t  nLineMarks;        // MARK_ bits of the line last read
 extern uint16_t nIncludeDepth;     // 0 in the main file, 1 in a file it includes, ...
+extern uint64_t nSourceDigest;     // every byte read in this pass, hashed in order
 extern uint16_t nSourceFileNumber; // the current file's number: 0 the main file,
                                    // 1, 2, ... included files as first met
 
@@ -28,6 +29,7 @@ enum INCLUDE_RESULT : uint8_t {
     INCLUDE_CYCLE,          // the file is one of those including it
     INCLUDE_TOO_DEEP,       // MAX_INCLUDE_DEPTH files are open already
     INCLUDE_TOO_MANY,       // MAX_INPUT_FILES different files were included
+    INCLUDE_FAILED,         // the host could not open it (no descriptor left): IncludeError says why
 };
 
 // The characters that decide how a line is taken apart, noted while the
@@ -69,6 +71,8 @@ void GuardOutputs(const char *pListName, int fdList, const char *pBinaryName, in
 // The open outputs no included file may be: each included file's descriptor
 // is compared with theirs when it is opened.
 INCLUDE_RESULT OpenInclude(const char *pName, char *pChain, size_t nChain);
+const char *IncludeError();
+// After INCLUDE_FAILED: the host's reason, as text.
 // Finds and opens an included file; EnterInclude then reads on in it. A
 // relative name is looked for beside the current file, then in each -I
 // directory. After INCLUDE_CYCLE, pChain names the files from the one

@@ -51,8 +51,12 @@ void EmptyTape()
 void CloseTape()
 {
     if (fdBinaryFile >= 0) {
-        close(fdBinaryFile);
+        // A full disk may show only when the file is closed.
+        bool fFailed = close(fdBinaryFile) != 0;
         fdBinaryFile = -1;
+        if (fFailed) {
+            FatalError("Error writing binary file. Assembly aborted.\n");
+        }
     }
 }
 
@@ -73,10 +77,9 @@ void ResetTapePass()
 void FlushBinary()
 {
     size_t cbWrite = (cbBinaryData < TAPE_BLOCK) ? cbBinaryData : TAPE_BLOCK;
-    ssize_t cbWritten = write(fdBinaryFile, abBinaryData, cbWrite);
-    // A short write (a full disk) is as fatal as an error: the tape would
-    // load with words missing.
-    if (cbWritten < 0 || static_cast<size_t>(cbWritten) != cbBinaryData) {
+    // A failed write (a full disk) is fatal: the tape would load with
+    // words missing. A short one is continued.
+    if (!HostWriteAll(fdBinaryFile, abBinaryData, cbWrite)) {
         FatalError("Error writing binary file. Assembly aborted.\n");
     }
     cbBinaryData = 0;

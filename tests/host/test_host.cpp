@@ -48,12 +48,6 @@ void WriteFile(const char *pName, const char *pText)
     fclose(f);
 }
 
-off_t SizeOf(const char *pName)
-{
-    struct stat st;
-    return stat(pName, &st) == 0 ? st.st_size : -1;
-}
-
 }  // namespace
 
 TEST(HostClash, NamesOfOneFileClashAndOthersDoNot)
@@ -103,7 +97,7 @@ TEST(HostClash, OpenDescriptorsOfOneFileClash)
     WriteFile("a.bin", "x");
     WriteFile("b.bin", "y");
     int fdA = open("a.bin", O_RDONLY);
-    int fdA2 = HostOpenOutput("a.bin");
+    int fdA2 = open("a.bin", O_WRONLY);
     int fdB = open("b.bin", O_RDONLY);
     ASSERT_GE(fdA, 0);
     ASSERT_GE(fdA2, 0);
@@ -111,7 +105,7 @@ TEST(HostClash, OpenDescriptorsOfOneFileClash)
     // What no name shows before the open: a link into /proc/self/fd.
     std::string proc = "/proc/self/fd/" + std::to_string(fdA);
     ASSERT_EQ(symlink(proc.c_str(), "fd.bin"), 0);
-    int fdProc = HostOpenOutput("fd.bin");
+    int fdProc = open("fd.bin", O_WRONLY);
     ASSERT_GE(fdProc, 0);
     int fdNull1 = open("/dev/null", O_WRONLY);
     int fdNull2 = open("/dev/null", O_WRONLY);
@@ -172,27 +166,227 @@ TEST(HostNames, PathsAreFoldedAndResolved)
     EXPECT_EQ(std::string(sz), std::string(szReal) + "/Prog.trn");
 }
 
-TEST(HostOutput, OpeningKeepsTheFileUntilItIsEmptied)
+static std::string ReadFile(const char *pName)
+{
+    std::string text;
+    FILE *f = fopen(pName, "rb");
+    if (f == nullptr) {
+        return "(none)";
+    }
+    for (int ch; (ch = getc(f)) != EOF;) {
+        text += static_cast<char>(ch);
+    }
+    fclose(f);
+    return text;
+}
+
+// The names in the current directory, hidden ones too.
+static std::string Listing()
+{
+    std::string names;
+    FILE *p = popen("ls -A | sort | tr '\\n' ' '", "r");
+    for (int ch; p != nullptr && (ch = getc(p)) != EOF;) {
+        names += static_cast<char>(ch);
+    }
+    if (p != nullptr) {
+        pclose(p);
+    }
+    return names;
+}
+
+TEST(HostOutput, ATemporaryReplacesTheFileOnlyWhenCommitted)
 {
     ScratchDir dir;
     WriteFile("out.lst", "earlier listing");
-    int fd = HostOpenOutput("out.lst");
+    ASSERT_EQ(link("out.lst", "kept.lst"), 0);
+    ASSERT_EQ(mkdir("real", 0777), 0);
+    ASSERT_EQ(symlink("real/target.bin", "via.bin"), 0);
+    mode_t nMask = umask(022);
+    int fdList = HostCreateOutput("out.lst");
+    int fdTape = HostCreateOutput("via.bin");
+    ASSERT_GE(fdList, 0);
+    ASSERT_GE(fdTape, 0);
+    ASSERT_TRUE(HostWriteAll(fdList, "new listing", 11));
+    ASSERT_TRUE(HostWriteAll(fdTape, "tape", 4));
+    // Until the end of the run the old file is there as it was, and the
+    // new one only under a hidden name beside its target.
+    EXPECT_EQ(ReadFile("out.lst"), "earlier listing");
+    EXPECT_EQ(ReadFile("real/target.bin"), "(none)");
+    std::string names = Listing();
+    EXPECT_NE(names.find(".out.lst."), std::string::npos) << names;
+    close(fdList);
+    close(fdTape);
+    EXPECT_EQ(HostCommitOutputs(), nullptr);
+    umask(nMask);
+    EXPECT_EQ(ReadFile("out.lst"), "new listing");
+    EXPECT_EQ(ReadFile("kept.lst"), "earlier listing");   // a new file: the hard link keeps the old one
+    EXPECT_EQ(ReadFile("real/target.bin"), "tape");       // written through the link, which stays
+    struct stat st;
+    ASSERT_EQ(lstat("via.bin", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat("out.lst", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(Listing(), "kept.lst out.lst real via.bin ");
+}
+
+TEST(HostOutput, AnEndWithoutCommitLeavesNoOutputUnderItsName)
+{
+    ScratchDir dir;
+    WriteFile("lo.hex", "old low");
+    WriteFile("hi.hex", "old high");
+    WriteFile("src.trn", "source");
+    // A run that fails after writing one output and reserving the other.
+    int fd = HostCreateOutput("hi.hex");
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(SizeOf("out.lst"), 15);           // a clash found now loses nothing
-    EXPECT_TRUE(HostEmptyOutput(fd));
-    EXPECT_EQ(SizeOf("out.lst"), 0);
+    ASSERT_TRUE(HostReserveOutput("lo.hex"));
+    ASSERT_TRUE(HostWriteAll(fd, "half", 4));
     close(fd);
+    HostDiscardOutputs();
+    EXPECT_EQ(Listing(), "src.trn ");
 
-    int fdNew = HostOpenOutput("new.lst");
-    ASSERT_GE(fdNew, 0);
-    EXPECT_EQ(SizeOf("new.lst"), 0);
-    close(fdNew);
+    // The exit handler does the same for a run that ends with exit().
+    WriteFile("lo.hex", "old low");
+    EXPECT_EXIT(
+        {
+            int fdOut = HostCreateOutput("lo.hex");
+            HostWriteAll(fdOut, "x", 1);
+            exit(1);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(Listing(), "src.trn ");
 
-    int fdNull = HostOpenOutput("/dev/null");
+    // An output found to be an input is never removed with the others.
+    int fdSource = open("src.trn", O_RDONLY);
+    int fdOut = HostCreateOutput("src.trn");
+    ASSERT_GE(fdOut, 0);
+    EXPECT_TRUE(HostOutputClash(fdOut, fdSource));
+    close(fdOut);
+    HostDiscardOutputs();
+    close(fdSource);
+    EXPECT_EQ(ReadFile("src.trn"), "source");
+    EXPECT_EQ(Listing(), "src.trn ");
+}
+
+TEST(HostOutput, ClashesAndRefusals)
+{
+    ScratchDir dir;
+    WriteFile("in.trn", "source");
+    ASSERT_EQ(mkfifo("f", 0666), 0);
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    // Two outputs into one fifo would be mixed; a device takes any number.
+    EXPECT_TRUE(HostOutputNamesClash("f", "./f"));
+    EXPECT_FALSE(HostNamesClash("f", "./f"));
+    EXPECT_FALSE(HostOutputNamesClash("/dev/null", "/dev/null"));
+    EXPECT_TRUE(HostOutputNamesClash("new.bin", "./new.bin"));
+
+    // An input read while the outputs are open: the file an output replaces.
+    int fdOut = HostCreateOutput("in.trn");
+    int fdNull = HostCreateOutput("/dev/null");
+    int fdOther = HostCreateOutput("other.bin");
+    ASSERT_GE(fdOut, 0);
     ASSERT_GE(fdNull, 0);
-    EXPECT_TRUE(HostEmptyOutput(fdNull));       // a device is left as it is
-    close(fdNull);
-    EXPECT_LT(HostOpenOutput("missing/dir/x.lst"), 0);
+    ASSERT_GE(fdOther, 0);
+    int fdIn = open("in.trn", O_RDONLY);
+    EXPECT_STREQ(HostInputIsOutput(fdIn), "in.trn");
+    EXPECT_FALSE(HostOutputClash(fdOther, fdIn));
+    EXPECT_FALSE(HostOutputClash(fdNull, fdIn));
+    EXPECT_FALSE(HostOutputClash(fdOther, fdOut));
+    EXPECT_TRUE(HostEmptyOutput(fdNull));
+    for (int fd : {fdOut, fdNull, fdOther, fdIn}) {
+        close(fd);
+    }
+    HostDiscardOutputs();
+    EXPECT_EQ(ReadFile("in.trn"), "source");
+
+    errno = 0;
+    EXPECT_LT(HostCreateOutput("sub"), 0);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_LT(HostCreateOutput("missing/dir/x.lst"), 0);
+    EXPECT_TRUE(HostReserveOutput("sub"));      // refused when it is created
+    HostDiscardOutputs();
+    EXPECT_EQ(Listing(), "f in.trn sub ");
+}
+
+TEST(HostOutput, AClosedStandardOutputIsRefused)
+{
+    EXPECT_EXIT(
+        {
+            close(STDOUT_FILENO);
+            HostHoldStandardDescriptors();
+            errno = 0;
+            bool fRefused = HostCreateOutput("/dev/stdout") < 0 && errno == EBADF &&
+                            HostCreateOutput("/dev/fd/1") < 0 && !HostReserveOutput("/proc/self/fd/1");
+            int fdErr = HostCreateOutput("/dev/stderr");     // open: written as it stands
+            _exit(fRefused && HostStandardOutputClosed() && fdErr >= 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    const char *const apszText[] = {"text\n"};
+    EXPECT_EXIT(
+        {
+            close(STDOUT_FILENO);
+            HostHoldStandardDescriptors();
+            HostPrintTextAndExit("PROG - ", apszText, 1);
+        },
+        testing::ExitedWithCode(1), "^PROG - standard output is closed\n$");
+    EXPECT_EXIT(
+        {
+            if (freopen("/dev/full", "w", stdout) == nullptr) {
+                _exit(2);
+            }
+            HostPrintTextAndExit("PROG - ", apszText, 1);
+        },
+        testing::ExitedWithCode(1), "^PROG - error writing standard output\n$");
+}
+
+// Takes a megabyte from a pipe, as a slow reader would.
+static void *DrainPipe(void *pArg)
+{
+    int fd = *static_cast<int *>(pArg);
+    static char ab[4096];
+    size_t *pcbTotal = new size_t(0);
+    for (ptrdiff_t cb; (cb = HostRead(fd, ab, sizeof ab)) > 0;) {
+        *pcbTotal += static_cast<size_t>(cb);
+    }
+    return pcbTotal;
+}
+
+TEST(HostWrite, EveryByteOrAFailure)
+{
+    int afd[2];
+    ASSERT_EQ(pipe(afd), 0);
+    pthread_t reader;
+    ASSERT_EQ(pthread_create(&reader, nullptr, DrainPipe, &afd[0]), 0);
+    std::string big(1 << 20, 'w');       // far more than the pipe holds
+    EXPECT_TRUE(HostWriteAll(afd[1], big.data(), big.size()));
+    close(afd[1]);
+    void *pResult = nullptr;
+    pthread_join(reader, &pResult);
+    size_t *pcbTotal = static_cast<size_t *>(pResult);
+    EXPECT_EQ(*pcbTotal, big.size());
+    delete pcbTotal;
+    close(afd[0]);
+
+    int fdFull = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fdFull, 0);
+    EXPECT_FALSE(HostWriteAll(fdFull, "x", 1));
+    close(fdFull);
+}
+
+TEST(HostInput, AFifoOpensWithoutAWriter)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo("f", 0666), 0);
+    EXPECT_EXIT(
+        {
+            alarm(5);       // an open that waits for a writer ends here
+            int fd = HostOpenInput("f");
+            struct stat st;
+            bool fFifo = fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+            int nFlags = fcntl(fd, F_GETFL);
+            _exit(fFifo && (nFlags & O_NONBLOCK) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_LT(HostOpenInput("missing"), 0);
 }
 
 static void Ignore(int) {}
@@ -276,10 +470,13 @@ TEST(HostMessages, ErrorLineEscapesUnreadableBytes)
     HostPrintErrorLine(f, "prog.trn", 12, 'U', "undefined symbol \"TDA\"");
     HostPrintErrorLine(f, "prog.trn", 70000, 'X', "\"A\tB\377\x7f\x01\\\"");
     HostPrintWarningLine(f, "prog.trn", 3, "text \"\200\" after the statement");
+    HostPrintErrorLine(f, "new\nline.pal", 4, '\0', "no letter");
     fclose(f);
     EXPECT_STREQ(pText,
                  "prog.trn:12: error U: undefined symbol \"TDA\"\n"
                  "prog.trn:70000: error X: \"A\\011B\\377\x7f\\001\\\"\n"
-                 "prog.trn:3: warning: text \"\\200\" after the statement\n");
+                 "prog.trn:3: warning: text \"\\200\" after the statement\n"
+                 "new\\012line.pal:4: error: no letter\n");
+    EXPECT_STREQ(HostEscapedName("a\033[2Jb\n"), "a\\033[2Jb\\012");
     free(pText);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <cstring>
 
+#include "host.h"
 #include "romtools.h"
 
 namespace {
@@ -64,6 +65,7 @@ TEST(TaperomImages, DumpChoosesTheFormatByExtension)
         Name n(s.Path(c.name));
         testing::internal::CaptureStderr();
         EXPECT_EQ(DumpHexOrBinary(n.sz, ab, 0, 2), TRUE) << c.name;
+        EXPECT_EQ(HostCommitOutputs(), nullptr);      // the image takes its name at the run's end
         EXPECT_EQ(Strip(testing::internal::GetCapturedStderr(), s),
                   std::string(c.file) + ": 2 bytes written\n");
         EXPECT_EQ(std::string(n.sz), s.Path(c.file));
@@ -87,6 +89,7 @@ TEST(TaperomImages, HexRecords)
     std::string f = s.Path("a.hex");
     testing::internal::CaptureStderr();
     ASSERT_EQ(DumpHex(f.c_str(), ab, 0, 20), TRUE);
+    ASSERT_EQ(HostCommitOutputs(), nullptr);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadText(f),
               ":10000000303132333435363738393A3B3C3D3E3F78\n"
@@ -96,6 +99,7 @@ TEST(TaperomImages, HexRecords)
     // The offset moves the addresses and wraps at 64K.
     testing::internal::CaptureStderr();
     ASSERT_EQ(DumpHex(f.c_str(), ab, 0xFFF8, 20), TRUE);
+    ASSERT_EQ(HostCommitOutputs(), nullptr);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadText(f),
               ":10FFF800303132333435363738393A3B3C3D3E3F81\n"
@@ -104,6 +108,7 @@ TEST(TaperomImages, HexRecords)
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(DumpHex(f.c_str(), ab, 0, 0), TRUE);
+    ASSERT_EQ(HostCommitOutputs(), nullptr);
     EXPECT_EQ(Strip(testing::internal::GetCapturedStderr(), s), "a.hex: 0 bytes written\n");
     EXPECT_EQ(ReadText(f), ":00000001FF\n");
 }
@@ -120,6 +125,7 @@ TEST(TaperomImages, FullSizeImagesRoundTrip)
     testing::internal::CaptureStderr();
     ASSERT_EQ(DumpHex(hex.c_str(), ab.data(), 0, 32768), TRUE);
     ASSERT_EQ(DumpBinary(bin.c_str(), ab.data(), 32768), TRUE);
+    ASSERT_EQ(HostCommitOutputs(), nullptr);
     EXPECT_EQ(Strip(testing::internal::GetCapturedStderr(), s),
               "big.hex: 32768 bytes written\nbig.bin: 32768 bytes written\n");
 
@@ -156,6 +162,7 @@ TEST(TaperomImages, WriteErrorsAreReported)
         EXPECT_EQ(DumpHexOrBinary(n.sz, ab, 0, sizeof ab), FALSE) << name;
         EXPECT_EQ(Strip(testing::internal::GetCapturedStderr(), s),
                   std::string(name) + ": error writing file\n");
+        HostDiscardOutputs();
     }
     Name n(s.Path("no/such/dir.hex"));
     testing::internal::CaptureStderr();

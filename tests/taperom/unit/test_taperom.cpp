@@ -228,8 +228,7 @@ TEST(TaperomCommand, WordImageCommandLines)
 TEST(TaperomCommand, TheWindowMustLieInsideMemory)
 {
     // -s200000 must not pass as a size of 0 once it is cut to 16 bits.
-    for (const char *opts : {"-s200000", "-o100000", "-o1", "-o77777 -s2", "-o40000 -s40001",
-                             "-s1000000000000000000000000"}) {
+    for (const char *opts : {"-s200000", "-o100000", "-o1", "-o77777 -s2", "-o40000 -s40001"}) {
         std::string o = opts;
         size_t sp = o.find(' ');
         Args a = sp == std::string::npos ? Args({o, "i", "l", "h"})
@@ -237,6 +236,18 @@ TEST(TaperomCommand, TheWindowMustLieInsideMemory)
         EXPECT_EXIT(ParseCommand(a.argc(), a.argv.data()), testing::ExitedWithCode(1),
                     "^TAPEROM: ROM offset [0-7]+ plus size [0-7]+ exceeds the memory")
             << opts;
+    }
+    // A number past what the conversion holds is refused as it was typed,
+    // never shown as the largest number.
+    const struct {
+        const char *opt, *message;
+    } aTooLarge[] = {
+        {"-s1000000000000000000000000", "^TAPEROM: illegal size: \"-s1000000000000000000000000\"\n"},
+        {"-o7777777777777777777777777", "^TAPEROM: illegal offset: \"-o7777777777777777777777777\"\n"},
+    };
+    for (const auto &c : aTooLarge) {
+        Args a({c.opt, "i", "l", "h"});
+        EXPECT_EXIT(ParseCommand(a.argc(), a.argv.data()), testing::ExitedWithCode(1), c.message) << c.opt;
     }
 }
 

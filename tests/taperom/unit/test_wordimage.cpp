@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "host.h"
 #include "wordimage.h"
 
 namespace {
@@ -39,6 +40,12 @@ Written Dump(const Scratch &s, const std::string &name, const std::vector<WORD> 
     w.result = DumpWordImage(s.Path(name).c_str(), words.data(), map.data(),
                              static_cast<LONG>(words.size()), firstWord, tape.c_str());
     w.err = Strip(testing::internal::GetCapturedStderr(), s);
+    // The image takes its name when the run ends well, as taperom's does.
+    if (w.result) {
+        EXPECT_EQ(HostCommitOutputs(), nullptr);
+    } else {
+        HostDiscardOutputs();
+    }
     if (std::filesystem::is_regular_file(s.Path(name))) {
         w.text = ReadText(s.Path(name));
     }
@@ -79,6 +86,7 @@ TEST(WordImage, MemHoldsTheLoadedWordsWithAnAddressAfterEachGap)
     testing::internal::CaptureStderr();
     std::vector<WORD> zeros(2, 0);
     EXPECT_EQ(DumpWordImage(s.Path("e.mem").c_str(), zeros.data(), none.data(), 2, 0, "t.bin"), TRUE);
+    EXPECT_EQ(HostCommitOutputs(), nullptr);
     EXPECT_EQ(Strip(testing::internal::GetCapturedStderr(), s), "e.mem: 0 words written\n");
     EXPECT_EQ(ReadText(s.Path("e.mem")),
               "// tape t.bin: memory words 00000 to 00001 (octal) from address 0\n");

@@ -24,12 +24,20 @@ for closing in '0<&-' '1>&-' '2>&-' '0<&- 1>&- 2>&-'; do
   fi
   cmp -s open.bin closed.bin || { echo "FAIL ($closing): tape differs"; failed=1; }
 done
-# Text asked for on a closed standard output is lost: status 1, and
-# nothing said (the console may be closed too), although /dev/null holds
-# the descriptor.
+# Text asked for on a closed standard output is lost, although /dev/null
+# holds the descriptor: status 1 and one line that says so. So is a tape
+# asked for there, and then neither output is left.
 for option in --help --version; do
   "$tarn" $option 1>&- 2>err.txt
   status=$?
-  [[ $status == 1 && ! -s err.txt ]] || { echo "FAIL ($option, output closed): status $status"; cat err.txt; failed=1; }
+  [[ $status == 1 && $(<err.txt) == "TARN - standard output is closed" ]] ||
+    { echo "FAIL ($option, output closed): status $status"; cat err.txt; failed=1; }
+done
+rm -f closed.lst
+for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+  "$tarn" -q -l closed.lst -b $name prog.trn 1>&- 2>err.txt
+  status=$?
+  [[ $status == 1 && $(<err.txt) == "TARN - unable to write $name" && ! -e closed.lst ]] ||
+    { echo "FAIL (tape on $name, output closed): status $status"; cat err.txt; failed=1; }
 done
 exit $failed
