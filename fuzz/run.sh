@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang++ and runs each for SECONDS (default 60)
-# from a seed corpus of the examples and the test fixtures. Findings are
+# from a seed corpus of the examples and the golden tests' inputs and images. Findings are
 # written to fuzz/findings/; any crash makes the script fail.
 #   fuzz/run.sh [SECONDS]
 set -eu
@@ -13,20 +13,44 @@ cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 corpus=$build/corpus
+targets=(tarn tape hex taperom pal2tarn)
 rm -rf "$corpus"
-mkdir -p "$corpus/tarn" "$corpus/tape" "$corpus/hex" "$corpus/pal2tarn" "$findings"
-cp "$top"/examples/*.trn "$corpus/tarn/" 2>/dev/null || true
+for target in "${targets[@]}"; do mkdir -p "$corpus/$target"; done
+mkdir -p "$findings"
+# Every seed folder named here is there: a glob that finds nothing is an
+# error, not a fuzzer started from nothing.
+shopt -s nullglob
+seed() {
+  local into=$1; shift
+  (($# > 0)) || { echo "no seeds for $into"; exit 1; }
+  cp "$@" "$corpus/$into/"
+}
+seed tarn "$top"/examples/*.trn
 for f in "$top"/tests/tarn/golden/*/input.trn; do cp "$f" "$corpus/tarn/$(basename "$(dirname "$f")").trn"; done
 for f in "$top"/tests/tarn/golden/*/expected.bin; do cp "$f" "$corpus/tape/$(basename "$(dirname "$f")").bin"; done
-cp "$top"/tests/taperom/fixtures/*.bin "$corpus/tape/" 2>/dev/null || true
-cp "$top"/tests/taperom/fixtures/*.hex "$corpus/hex/" 2>/dev/null || true
-[[ -n $(ls "$corpus/hex") ]] || printf ':020000000102FB\n:00000001FF\n' >"$corpus/hex/seed.hex"
-cp "$top"/examples/*.pal "$top"/tests/pal2tarn/programs/*.pal "$corpus/pal2tarn/" 2>/dev/null || true
-[[ -n $(ls "$corpus/pal2tarn") ]] || printf '*200\nA, TAD (5)\n JMP A\n$\n' >"$corpus/pal2tarn/seed.pal"
-cp "$top"/fuzz/regressions/pal2tarn/* "$corpus/pal2tarn/" 2>/dev/null || true
-cp "$top"/fuzz/regressions/tarn/* "$corpus/tarn/" 2>/dev/null || true
-cp "$top"/fuzz/regressions/tape/* "$corpus/tape/" 2>/dev/null || true
-cp "$top"/fuzz/regressions/hex/* "$corpus/hex/" 2>/dev/null || true
+# The HEX images of the golden folders, each under its folder's name.
+hex=("$top"/tests/taperom/golden/*/images/*.hex)
+((${#hex[@]} > 0)) || { echo "no HEX seeds"; exit 1; }
+for f in "${hex[@]}"; do cp "$f" "$corpus/hex/$(basename "$(dirname "$(dirname "$f")")")-$(basename "$f")"; done
+# The whole ROM build: seven bytes of settings (window, -c, -r/-p, the
+# image format) before each golden tape, one of each format.
+n=0
+for f in "$top"/tests/tarn/golden/*/expected.bin; do
+  for settings in '\000\000\000\100\000\000\000' '\000\000\377\377\001\003\021' \
+                  '\000\200\000\020\002\001\040' '\001\000\020\000\003\000\000' \
+                  '\000\000\010\000\004\001\377' '\160\000\017\377\005\005\001'; do
+    { printf "$settings"; cat "$f"; } >"$corpus/taperom/$n.bin"; n=$((n + 1))
+  done
+done
+seed pal2tarn "$top"/examples/*.pal "$top"/tests/pal2tarn/programs/*.pal "$top"/tests/pal2tarn/programs/*/*.pal
+# Inputs kept from earlier findings, when there are any.
+for target in "${targets[@]}"; do
+  [[ -d $top/fuzz/regressions/$target ]] && seed "$target" "$top"/fuzz/regressions/"$target"/*
+done
+for target in "${targets[@]}"; do
+  [[ -n $(ls "$corpus/$target") ]] || { echo "empty corpus for $target"; exit 1; }
+done
+shopt -u nullglob
 
 export ASAN_OPTIONS=detect_leaks=0
 status=0
@@ -36,21 +60,21 @@ export TMPDIR=$build/scratch
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
 pids=()
-for target in tarn tape hex pal2tarn; do
+for target in "${targets[@]}"; do
   max_len=4096
   [[ $target == tarn || $target == pal2tarn ]] && max_len=1500
   ( cd "$build" && ./fuzz_$target "$corpus/$target" -max_total_time="$seconds" -max_len=$max_len \
       -close_fd_mask=3 -artifact_prefix="$findings/$target-" >"$build/$target.log" 2>&1 ) &
   pids+=($!)
 done
-for i in 0 1 2 3; do
+for i in "${!targets[@]}"; do
   if ! wait "${pids[$i]}"; then status=1; fi
 done
 left=$(ls -A "$TMPDIR")
 if [[ -n $left ]]; then
   echo "scratch files left behind:"; echo "$left"; status=1
 fi
-for target in tarn tape hex pal2tarn; do
+for target in "${targets[@]}"; do
   echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/$target.log" | tail -1)"
   grep -E 'ERROR|Test unit written' "$build/$target.log" && status=1
 done

@@ -138,10 +138,16 @@ static int Convert(int argc, char **argv)
 int RunPal2Tarn(int argc, char **argv)
 {
     HoldStandardDescriptors();
+    int nStatus = 1;
     try {
-        return Convert(argc, argv);
+        nStatus = Convert(argc, argv);
     } catch (const std::bad_alloc &) {
         fputs("PAL2TARN - out of memory\n", stderr);
-        return 1;
     }
+    // A failed run leaves no output under its name (the exit handler would
+    // too; a second run in the same process needs it done now).
+    if (nStatus != 0) {
+        HostDiscardOutputs();
+    }
+    return nStatus;
 }

@@ -360,7 +360,7 @@ static BOOL CommitImages()
     return TRUE;
 }
 
-int RunTaperom(int argc, const char *const argv[])
+static int Run(int argc, const char *const argv[])
 {
     HostHoldStandardDescriptors();
     ParseCommand(argc, argv);
@@ -462,4 +462,15 @@ int RunTaperom(int argc, const char *const argv[])
     }
     FreeArrays();
     return CommitImages() ? 0 : 1;
+}
+
+int RunTaperom(int argc, const char *const argv[])
+{
+    int nStatus = Run(argc, argv);
+    // A failed run leaves no image under its names (the exit handler would
+    // too; a second run in the same process needs it done now).
+    if (nStatus != 0) {
+        HostDiscardOutputs();
+    }
+    return nStatus;
 }
