@@ -24,7 +24,7 @@ static std::string &ScratchDir()
     return dir;
 }
 
-static const char *const aImageNames[] = {"tape", "lo.hex", "hi.hex", "lo.bin", "hi.bin",
+static const char *const aImageNames[] = {"tape.bin", "lo.hex", "hi.hex", "lo.bin", "hi.bin",
                                           "w.mem", "w.mif", "w.coe", "w.bin"};
 
 static void RemoveScratchDir()
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t cbData)
         dir = pattern;
         atexit(RemoveScratchDir);
     }
-    std::string tape = dir + "/tape";
+    std::string tape = dir + "/tape.bin";
     FILE *f = fopen(tape.c_str(), "wb");
     if (f == nullptr) {
         abort();

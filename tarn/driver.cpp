@@ -358,7 +358,7 @@ void Assemble()
 {
     ResetPass();
     if (!fQuiet) {
-        fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, szSourceFile, nPass);
+        fprintf(stderr, "%s - %s, Pass %d\n", szProgramName, HostEscapedName(szSourceFile), nPass);
     }
     DefineCommandLineNames();
 
