@@ -202,6 +202,15 @@ if ! ldd "$pal2tarn" | grep -q libasan; then
   status=$?
   [[ $status == 1 && $(<err.txt) == "PAL2TARN - out of memory" ]] || { fail "$label: status $status"; head -3 err.txt; }
   [[ ! -e mem.trn ]] || fail "$label: an output"
+  # tarn's memory running out in pass 1 takes the outputs of the last run.
+  label="tarn under ulimit -v 20000"
+  printf '\t.ORG 200\n\t1\n' >names.trn
+  "$tarn" -q names.trn || fail "$label: first run"
+  awk 'BEGIN { print "\t.ORG 200"; for (i = 0; i < 300000; i++) printf "L%d:\tCLA\n", i }' >names.trn
+  ( ulimit -v 20000; "$tarn" -q names.trn ) >/dev/null 2>err.txt
+  status=$?
+  [[ $status == 1 ]] && grep -q 'Unable to allocate memory\|Symbol table full' err.txt || { fail "$label: status $status"; tail -2 err.txt; }
+  [[ ! -e names.lst && ! -e names.bin ]] || fail "$label: an output is left"
 fi
 
 # ---- A source changed between tarn's passes --------------------------------
