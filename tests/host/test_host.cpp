@@ -267,6 +267,24 @@ TEST(HostOutput, AnEndWithoutCommitLeavesNoOutputUnderItsName)
     EXPECT_EQ(Listing(), "src.trn ");
 }
 
+TEST(HostOutput, ARenameThatFailsLeavesNoOutputOfTheRun)
+{
+    ScratchDir dir;
+    WriteFile("a.lst", "old listing");
+    int fdList = HostCreateOutput("a.lst");
+    int fdTape = HostCreateOutput("a.bin");
+    ASSERT_GE(fdList, 0);
+    ASSERT_GE(fdTape, 0);
+    ASSERT_TRUE(HostWriteAll(fdList, "new", 3));
+    close(fdList);
+    close(fdTape);
+    // The tape's name became a directory meanwhile: its rename fails, and
+    // the listing put in place before it goes too, so no half is left.
+    ASSERT_EQ(mkdir("a.bin", 0777), 0);
+    EXPECT_STREQ(HostCommitOutputs(), "a.bin");
+    EXPECT_EQ(Listing(), "a.bin ");
+}
+
 TEST(HostOutput, ClashesAndRefusals)
 {
     ScratchDir dir;
