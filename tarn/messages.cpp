@@ -96,6 +96,14 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_DEPTH, 'Z', "\"{s1}\" is not read: included files nest at most {d1} deep"},
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
+    {ET_PHASE_DIRECTIVE, 'Z', "{s1} inside the phased block of line {d1}: end it with .ENDPHASE first"},
+    {ET_NO_PHASE, 'Z', ".ENDPHASE without .PHASE"},
+    {ET_OPEN_PHASE, 'Z', "the .PHASE of line {d1} has no .ENDPHASE"},
+    {ET_PHASE_MOVE, 'A', "location {o1} would load the phased block outside its field"},
+    {ET_LOAD_PAST_FIELD, 'A', "the word that runs at {o1} would be loaded at {o2}, past the end of its field: it is listed, neither punched nor mapped"},
+    {ET_PHASE_OVERLAP, 'P', "the word loaded at {o1} lands on a word already loaded there, and one of the two belongs to a phased block"},
+    {ET_PHASE_OUTSIDE, 'W', "address {o1} is no word of this phased block: code that runs away from where it is loaded reaches only its own words through its page"},
+    {ET_PHASE_INSIDE, 'W', "address {o1} is a word of a phased block, which runs away from where it is loaded: only the block itself reaches it through its page"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.
 static constexpr const char *aWarningTexts[] = {
@@ -116,7 +124,7 @@ constexpr bool TextsInOrder()
     }
     return true;
 }
-static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NO_CONDITION_NAME + 1, "every error text has its entry");
+static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_PHASE_INSIDE + 1, "every error text has its entry");
 static_assert(TextsInOrder(), "the error texts stand in the order of ERROR_TEXT");
 
 // The letters of the next listing line with their texts, in the order

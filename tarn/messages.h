@@ -80,6 +80,14 @@ enum ERROR_TEXT : uint8_t {
     ET_INCLUDE_DEPTH,       // Z: s1 file name, n1 limit
     ET_INCLUDE_TOO_MANY,    // Z: n1 limit
     ET_NO_CONDITION_NAME,   // X: s1 directive
+    ET_PHASE_DIRECTIVE,     // Z: s1 directive, n1 line of the block's .PHASE
+    ET_NO_PHASE,            // Z: -
+    ET_OPEN_PHASE,          // Z: n1 line of the .PHASE
+    ET_PHASE_MOVE,          // A: n1 run location asked for
+    ET_LOAD_PAST_FIELD,     // A: n1 run address, n2 load address
+    ET_PHASE_OVERLAP,       // P: n1 load address
+    ET_PHASE_OUTSIDE,       // W: n1 address
+    ET_PHASE_INSIDE,        // W: n1 address
 };
 
 // Warnings: lines that assemble, but not as PAL would assemble them. They

@@ -165,3 +165,151 @@ TEST_F(LiteralPool, TheCounterDoesNotWrapBackOntoPageZero)
     EXPECT_STREQ(szErrorFlags, "A");
     EXPECT_EQ(TapeBytes(), "");
 }
+
+// ---- Phased blocks: assembled to run at one address, loaded at another ------
+
+class PhasedBlock : public TarnTest {
+protected:
+    std::string console;
+
+    // Both passes over text, as the run makes them, with -e lines on the
+    // console (kept in console); the listing is returned.
+    std::string AssembleText(const char *text) {
+        char szName[] = "/tmp/tarn_unit_phase_XXXXXX";
+        int fd = mkstemp(szName);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text, strlen(text)), static_cast<ssize_t>(strlen(text)));
+        close(fd);
+        OpenSource(szName);
+        EnableErrorLines("phase.trn");
+        testing::internal::CaptureStderr();
+        SetPass(1);
+        Assemble();
+        RewindSource();
+        SetPass(2);
+        Assemble();
+        console = testing::internal::GetCapturedStderr();
+        CloseSource();
+        unlink(szName);
+        return ListingText();
+    }
+
+    WORD Label(const char *name) {
+        _SYMBOL *pSym = LookupSymbol(name, FALSE);
+        return (pSym != nullptr) ? static_cast<WORD>(pSym->Value) : 0xFFFF;
+    }
+};
+
+// Labels, "." and the pool see the run address; listing rows, the map and
+// the tape see the load address; the counter goes on past the loaded code.
+TEST_F(PhasedBlock, RunsWhereItIsPhasedAndLoadsWhereTheCounterStands)
+{
+    std::string listing = AssembleText(
+        "\t.ORG 400\n"
+        "\tTAD [7]\n"            // a pool of page 2, placed by the .PHASE
+        "\t.PHASE 6000\n"
+        "RUN:\tTAD [1234]\n"
+        "\tJMP .+2\n"
+        "VAR:\t0\n"
+        "\tJMP RUN\n"
+        "\t.ENDPHASE\n"
+        "AFTER:\tHLT\n");
+    EXPECT_EQ(nErrorCount, 0u) << console;
+    EXPECT_EQ(Label("RUN"), 06000);
+    EXPECT_EQ(Label("VAR"), 06002);
+    EXPECT_EQ(Label("AFTER"), 0405);
+    EXPECT_NE(listing.find("        00577    0007\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   4    00401 6000 1377\tRUN:"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   5    00402 6001 5203\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   7    00404 6003 5200\t"), std::string::npos) << listing;
+    // the run page's pool: top of 6000-6177 as the code sees it, loaded at
+    // the same displacement as the block's words
+    EXPECT_NE(listing.find("        00600 6177 1234\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   9    00405    7402\tAFTER:"), std::string::npos) << listing;
+    for (WORD a : {0400, 0401, 0404, 0405, 0577, 0600}) {
+        EXPECT_TRUE(IsMarked(0, a)) << std::oct << a;
+    }
+    EXPECT_FALSE(IsMarked(0, 06000));
+    EXPECT_FALSE(IsMarked(0, 06177));
+    EXPECT_TRUE(IsPhasedWord(0, 0401));
+    EXPECT_FALSE(IsPhasedWord(0, 0405));
+    EXPECT_FALSE(fPhased);
+}
+
+// .ORG and .PAGE inside a block move the run and the load address alike.
+TEST_F(PhasedBlock, LocationMovesKeepTheDisplacement)
+{
+    std::string listing = AssembleText(
+        "\t.ORG 1000\n"
+        "\t.PHASE 200\n"
+        "\tCLA\n"
+        "\t.ORG 210\n"
+        "A:\tCLA\n"
+        "\t.PAGE\n"
+        "B:\tTAD [3]\n"
+        "\t.ENDPHASE\n"
+        "C:\tHLT\n");
+    EXPECT_EQ(nErrorCount, 0u) << console;
+    EXPECT_EQ(Label("A"), 0210);
+    EXPECT_EQ(Label("B"), 0400);
+    EXPECT_EQ(Label("C"), 01201);
+    EXPECT_NE(listing.find("   4    01010 0210     \t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   7    01200 0400 1377\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("        01377 0577 0003\n"), std::string::npos) << listing;
+}
+
+struct PhaseRefusal {
+    const char *source;
+    const char *row;        // the flagged row's start
+    const char *text;       // a piece of its -e line
+};
+
+// Each refusal is one counted letter on the line concerned.
+TEST_F(PhasedBlock, RefusesWhatCannotBeRightInBothPlaces)
+{
+    const PhaseRefusal cases[] = {
+        {"\t.PHASE 6000\n\t.PHASE 7000\n\t.ENDPHASE\n", "   2Z   00200 6000",
+         ".PHASE inside the phased block of line 1"},
+        {"\t.ENDPHASE\n", "   1Z   00200", ".ENDPHASE without .PHASE"},
+        {"\t.PHASE 6000\n\t.FIELD 1\n\t.ENDPHASE\n", "   2Z   00200 6000",
+         ".FIELD inside the phased block of line 1"},
+        {"\t.IM6100\n\t.PHASE 6000\n\t.VECTOR 200\n\t.ENDPHASE\n", "   3Z   ",
+         ".VECTOR inside the phased block of line 2"},
+        {"\t.PHASE 6000\n\tCLA\n", "    Z   end of file", "the .PHASE of line 1 has no .ENDPHASE"},
+        // phased code reaching an unphased word of its run page
+        {"\t.ORG 6000\nX:\t0\n\t.ORG 200\n\t.PHASE 6001\n\tTAD X\n\t.ENDPHASE\n",
+         "   5W   00200 6001 1200", "address 06000 is no word of this phased block"},
+        // unphased code reaching a word of a block that runs on its page
+        {"\t.ORG 200\n\t.PHASE 6000\nY:\t0\n\t.ENDPHASE\n\t.ORG 6050\n\tTAD Y\n",
+         "   6W   06050    1200", "address 06000 is a word of a phased block"},
+        // the run page's pool is loaded onto a word already loaded
+        {"\t.ORG 377\n\tCLA\n\t.ORG 200\n\t.PHASE 6000\n\tTAD [5]\n\t.ENDPHASE\n",
+         "    P   00377 6177 0005", "the word loaded at 00377 lands on a word already loaded"},
+        // unphased code that runs on into the block's pool where it is loaded
+        {"\t.PHASE 6170\n\tTAD [5]\n\t.ENDPHASE\n"
+         "\t.DATA 0,0,0,0,0,0,0,0\n",
+         "    P   00207    0000", "the word loaded at 00207 lands on a word already loaded"},
+        {"\t.ORG 7770\n\t.PHASE 200\n\t.BLOCK 10\n\tCLA\n\t.ENDPHASE\n",
+         "   4A   010000 0210 7200", "would be loaded at 10000, past the end of its field"},
+        {"\t.PHASE 6000\n\t.ORG 1000\n\t.ENDPHASE\n", "   2A   00200 6000",
+         "location 01000 would load the phased block outside its field"},
+    };
+    for (const PhaseRefusal &c : cases) {
+        ResetRun();
+        StartPass(2);
+        std::string listing = AssembleText(c.source);
+        EXPECT_EQ(nErrorCount, 1u) << c.source << listing << console;
+        EXPECT_NE(listing.find(std::string("\n") + c.row), std::string::npos) << c.source << listing;
+        EXPECT_NE(console.find(c.text), std::string::npos) << c.source << console;
+    }
+}
+
+// A clean program that uses no phased block keeps its rows: the second
+// address appears only inside a block.
+TEST_F(PhasedBlock, UnphasedRowsKeepTheirForm)
+{
+    std::string listing = AssembleText("\t.ORG 6000\nX:\tTAD [5]\n\tJMP X\n");
+    EXPECT_EQ(nErrorCount, 0u);
+    EXPECT_NE(listing.find("   2    06000    1377\tX:"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("        06177    0005\n"), std::string::npos) << listing;
+}
