@@ -88,6 +88,7 @@ enum ERROR_TEXT : uint8_t {
     ET_PHASE_OVERLAP,       // P: n1 load address
     ET_PHASE_OUTSIDE,       // W: n1 address
     ET_PHASE_INSIDE,        // W: n1 address
+    ET_PROGRAM_ERROR,       // E: s1 the text of .ERROR
 };
 
 // Warnings: lines that assemble, but not as PAL would assemble them. They
@@ -96,6 +97,7 @@ enum WARNING_TEXT : uint8_t {
     WT_NOT_ASSEMBLED,       // s1 the text after the statement (an excerpt)
     WT_PAL_ORIGIN,          // s1 the number after "*"
     WT_NUMBER_COMMENT,      // -
+    WT_PROGRAM_WARNING,     // s1 the text of .WARNING
 };
 
 constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator included

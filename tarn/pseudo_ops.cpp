@@ -37,9 +37,10 @@ const PSEUDO_OP aPseudoOps[] = {
     {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
     {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
     {".PHASE",  DotPHASE},  {".ENDPHASE", DotENDPHASE},
+    {".ERROR",  DotERROR},  {".WARNING", DotWARNING},
 };
 const size_t nPseudoOps = sizeof aPseudoOps / sizeof aPseudoOps[0];
-static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 22, "there are 22 pseudo-operations");
+static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 24, "there are 24 pseudo-operations");
 
 constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
 constexpr WORD JMP_BASE       = 05000;   // JMP with no address
@@ -562,6 +563,42 @@ void DotNOWARN(char *pText)
         }
         IgnoreError(ToUpper(ch));
         pText++;
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+// The text of .ERROR and .WARNING: a string as the string directives take
+// it, escapes expanded; false, with the string's own letter, without one.
+static bool ProgramMessage(char *pText, char *pMessage)
+{
+    STRING szGathered;
+    if (!GetArgumentString(&pText, szGathered, STRING_SIZE)) {
+        return false;
+    }
+    return ExpandEscapes(szGathered, pMessage, STRING_SIZE) > 0 || szGathered[0] == '\0';
+}
+
+void DotERROR(char *pText)
+{
+    // Pass 2 only: the letter is counted once, on the line's row.
+    if (nPass != 2) {
+        return;
+    }
+    STRING szMessage;
+    if (ProgramMessage(pText, szMessage)) {
+        FlagText(ET_PROGRAM_ERROR, (szMessage[0] != '\0') ? szMessage : ".ERROR");
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+void DotWARNING(char *pText)
+{
+    if (nPass != 2) {
+        return;
+    }
+    STRING szMessage;
+    if (ProgramMessage(pText, szMessage)) {
+        Warn(WT_PROGRAM_WARNING, szMessage);
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }
