@@ -2,6 +2,9 @@
 // the literal pool.
 #include "fixture.h"
 
+#include <map>
+#include <random>
+
 // ---- Location counter, words and the literal pool ---------------------------
 
 class LiteralPool : public TarnTest {};
@@ -175,6 +178,13 @@ protected:
     // Both passes over text, as the run makes them, with -e lines on the
     // console (kept in console); the listing is returned.
     std::string AssembleText(const char *text) {
+        // a fresh run on empty outputs
+        ResetRun();
+        StartPass(2);
+        EXPECT_EQ(ftruncate(fileno(pListFile), 0), 0);
+        rewind(pListFile);
+        EXPECT_EQ(ftruncate(fdBinaryFile, 0), 0);
+        lseek(fdBinaryFile, 0, SEEK_SET);
         char szName[] = "/tmp/tarn_unit_phase_XXXXXX";
         int fd = mkstemp(szName);
         EXPECT_GE(fd, 0);
@@ -192,6 +202,32 @@ protected:
         CloseSource();
         unlink(szName);
         return ListingText();
+    }
+
+    // The words the tape loads, by field and address, as the loader sets
+    // them: field settings, origins, then words at consecutive addresses.
+    std::map<unsigned, WORD> LoadedWords() {
+        std::string tape = TapeBytes();
+        std::map<unsigned, WORD> memory;
+        unsigned field = 0, address = 0;
+        for (size_t i = 0; i < tape.size();) {
+            unsigned b = static_cast<unsigned char>(tape[i]);
+            if (b & 0200) {
+                if ((b & 0300) == 0300) field = (b >> 3) & 7;
+                i++;
+                continue;
+            }
+            if (i + 1 >= tape.size()) break;
+            unsigned value = ((b & 077) << 6) | (static_cast<unsigned char>(tape[i + 1]) & 077);
+            if (b & 0100) {
+                address = value;
+            } else {
+                memory[field * 010000 + address] = static_cast<WORD>(value);
+                address = (address + 1) & 07777;
+            }
+            i += 2;
+        }
+        return memory;
     }
 
     WORD Label(const char *name) {
@@ -295,8 +331,6 @@ TEST_F(PhasedBlock, RefusesWhatCannotBeRightInBothPlaces)
          "location 01000 would load the phased block outside its field"},
     };
     for (const PhaseRefusal &c : cases) {
-        ResetRun();
-        StartPass(2);
         std::string listing = AssembleText(c.source);
         EXPECT_EQ(nErrorCount, 1u) << c.source << listing << console;
         EXPECT_NE(listing.find(std::string("\n") + c.row), std::string::npos) << c.source << listing;
@@ -312,4 +346,63 @@ TEST_F(PhasedBlock, UnphasedRowsKeepTheirForm)
     EXPECT_EQ(nErrorCount, 0u);
     EXPECT_NE(listing.find("   2    06000    1377\tX:"), std::string::npos) << listing;
     EXPECT_NE(listing.find("        06177    0005\n"), std::string::npos) << listing;
+}
+
+// A block copied from where it is loaded to where it runs (its load span
+// up to the end of its last run page) must give the very words the same
+// lines make when they are assembled at the run address: code, pool,
+// current-page references and pool pointers alike. Random blocks of one or
+// two run pages, loaded at random places clear of their run span.
+TEST_F(PhasedBlock, CopiedToItsRunAddressItIsTheBlockAssembledThere)
+{
+    std::mt19937 random(2512);
+    auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    for (int round = 0; round < 150; round++) {
+        unsigned nPages = 1 + below(2);
+        unsigned nRun = 0200 * (1 + below(036)) + below(0100);   // page 1 to 30
+        if ((nRun & 07600) + nPages * 0200 > 010000) nPages = 1;
+        unsigned nSpan = nPages * 0200 - (nRun & 0177);
+        unsigned nLoad;
+        do {
+            nLoad = below(010000 - nSpan);
+        } while (nLoad < nRun + nSpan && nRun < nLoad + nSpan);
+
+        std::string body;
+        char line[80];
+        for (unsigned page = 0; page < nPages; page++) {
+            if (page > 0) body += "\t.PAGE\n";
+            unsigned nRoom = (0200 - ((page == 0) ? (nRun & 0177) : 0)) / 2 - 1;
+            unsigned nLines = 1 + below(nRoom);
+            for (unsigned i = 0; i < nLines; i++) {
+                snprintf(line, sizeof line, "P%u_%u:", page, i);
+                body += line;
+                switch (below(6)) {
+                case 0: body += "\tCLA\n"; break;
+                case 1: snprintf(line, sizeof line, "\tTAD [%o]\n", below(010000)); body += line; break;
+                case 2: snprintf(line, sizeof line, "\tJMP P%u_%u\n", page, below(nLines)); body += line; break;
+                case 3: snprintf(line, sizeof line, "\tJMS @[P%u_0]\n", below(nPages)); body += line; break;
+                case 4: snprintf(line, sizeof line, "\t.DATA .+%o\n", below(0100)); body += line; break;
+                default: snprintf(line, sizeof line, "\tISZ P%u_%u\n", page, below(nLines)); body += line; break;
+                }
+            }
+        }
+        char head[64];
+        snprintf(head, sizeof head, "\t.ORG %o\n\t.PHASE %o\n", nLoad, nRun);
+        AssembleText((head + body + "\t.ENDPHASE\n").c_str());
+        ASSERT_EQ(nErrorCount, 0u) << head << body << console;
+        std::map<unsigned, WORD> phased = LoadedWords();
+
+        snprintf(head, sizeof head, "\t.ORG %o\n", nRun);
+        AssembleText((head + body).c_str());
+        ASSERT_EQ(nErrorCount, 0u) << head << body << console;
+        std::map<unsigned, WORD> there = LoadedWords();
+
+        std::map<unsigned, WORD> copied;
+        for (const auto &word : phased) {
+            ASSERT_GE(word.first, nLoad) << body;
+            ASSERT_LT(word.first, nLoad + nSpan) << body;
+            copied[word.first - nLoad + nRun] = word.second;
+        }
+        EXPECT_EQ(copied, there) << std::oct << "load " << nLoad << " run " << nRun << "\n" << body;
+    }
 }
