@@ -83,6 +83,32 @@ static const char *const aszHelp[] = {
 
 // ---- Command line and file names -----------------------------------------
 
+// The largest SOURCE_DATE_EPOCH taken: the last second of the year 9999.
+constexpr int64_t MAX_SOURCE_DATE = 253402300799LL;
+
+// SOURCE_DATE_EPOCH, when set, dates the listing and the clock escapes:
+// seconds since 1970, UTC, digits only. False, after a line that says
+// what is wrong, for a value that is no such number (also an empty one).
+static BOOLEAN TakeSourceDate()
+{
+    const char *pValue = getenv("SOURCE_DATE_EPOCH");
+    if (pValue == nullptr) {
+        return TRUE;
+    }
+    int64_t nSeconds = 0;
+    const char *p = pValue;
+    for (; IsDigit(*p) && nSeconds <= MAX_SOURCE_DATE; p++) {
+        nSeconds = nSeconds * 10 + (*p - '0');
+    }
+    if (p == pValue || *p != '\0' || nSeconds > MAX_SOURCE_DATE) {
+        fprintf(stderr, "%s - SOURCE_DATE_EPOCH=%s: not a number of seconds since 1970 (0 to %lld)\n",
+                szProgramName, pValue, static_cast<long long>(MAX_SOURCE_DATE));
+        return FALSE;
+    }
+    SetFixedClock(nSeconds);
+    return TRUE;
+}
+
 // Copies a file name argument into its buffer, or ends the run with the
 // message of that file when the name does not fit.
 static void CopyName(char *pBuffer, const char *pArg, const char *pAction)
@@ -501,7 +527,7 @@ int RunTarn(int argc, char *argv[])
         return 1;
     }
     ResetRun();
-    if (!CheckDefinitions()) {
+    if (!CheckDefinitions() || !TakeSourceDate()) {
         fprintf(stderr, szUsage, szProgramName);
         return 1;
     }

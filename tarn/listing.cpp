@@ -28,6 +28,11 @@ _TOC    *pLastTOC;
 // The source's name is set only then.
 static STRING szErrorSource;
 
+// A build's own date (SOURCE_DATE_EPOCH), in UTC, in place of the clock:
+// two builds of one tree then give the same listing and tape.
+static BOOLEAN fFixedClock;
+static time_t  tFixedClock;
+
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
 constexpr size_t FILE_BUFFER_SIZE = 262144;  // listing stream buffer: 9 writes for a 2.3 MB listing
 constexpr int  MAP_LINE_WORDS   = 0100;    // words on one line of the map
@@ -99,6 +104,7 @@ void ResetListing()
 {
     szErrorSource[0] = '\0';
     szProgramTitle[0] = '\0';
+    fFixedClock = FALSE;
     nListPages = 0;
     nLinesThisPage = 0;
     fNewPage = TRUE;
@@ -122,6 +128,12 @@ void AskNewPage()
 
 // ---- Pages and lines ---------------------------------------------------
 
+void SetFixedClock(int64_t nSeconds)
+{
+    fFixedClock = TRUE;
+    tFixedClock = static_cast<time_t>(nSeconds);
+}
+
 // Reads the local clock; a failure leaves a zeroed time rather than garbage.
 // The conversion is kept for the second it was made in: a long listing
 // starts many pages within one second.
@@ -129,6 +141,14 @@ static struct tm LocalNow()
 {
     static time_t tLast = static_cast<time_t>(-1);
     static struct tm tmLast;
+    if (fFixedClock) {
+        struct tm tmFixed;
+        memset(&tmFixed, 0, sizeof tmFixed);
+        if (gmtime_r(&tFixedClock, &tmFixed) == nullptr) {
+            tmFixed.tm_mday = 1;
+        }
+        return tmFixed;
+    }
     time_t tNow = time(nullptr);
     if (tNow != tLast || tNow == static_cast<time_t>(-1)) {
         memset(&tmLast, 0, sizeof tmLast);

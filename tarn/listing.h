@@ -55,8 +55,11 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
 // Formats one listing line to a stream.
 void NewPage();
 // Writes a page header and starts counting lines afresh.
+void SetFixedClock(int64_t nSeconds);
+// The date and time of the listing and of the clock escapes are those of
+// nSeconds since 1970 in UTC for the rest of the run, not the clock's.
 void GetSystemDate(char *pText);
-// Local date as DD-MON-YY (at least 10 bytes).
+// Local date as DD-MON-YY (at least 10 bytes); the fixed one if set.
 void GetSystemTime(char *pText);
 // Local time as HH:MM:SS (at least 10 bytes).
 void ClearBitMap();
