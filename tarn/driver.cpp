@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "depends.h"
 #include "expressions.h"
 #include "host.h"
 #include "inputs.h"
@@ -22,6 +23,16 @@ STRING szSourceName;
 STRING szListFile;
 STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
+
+// The dependency file for make: -MD (named after the tape), -MF (named),
+// -MP (an empty rule for each included file). The outputs' names as given
+// are kept, since the rule must name them as make does, not by the full
+// paths the outputs are opened by.
+static BOOLEAN fDependencies;
+static BOOLEAN fPhonyTargets;
+static STRING  szDependFile;
+static STRING  szListGiven;
+static STRING  szBinaryGiven;
 static bool fOutputClosed;    // standard output was closed when the run began
 
 // -D NAME[=value]: names defined before the first line of each pass.
@@ -34,11 +45,12 @@ static DEFINITION aDefinitions[MAX_DEFINITIONS];
 static int nDefinitions;
 
 static const char szUsage[] =
-    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+    "Usage: %s [-e] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]...\n",
+    "            [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -57,6 +69,11 @@ static const char *const aszHelp[] = {
     "                 line (value a number, 1 when left out); may be repeated\n",
     "  -I dir         looks for included files in dir after the including file's\n",
     "                 own directory; may be repeated, searched in order\n",
+    "  -MD            writes a dependency file for make beside the tape (its name\n",
+    "                 with \".d\"): \"tape listing: source included-files...\"\n",
+    "  -MF depfile    writes the dependency file as depfile (implies -MD)\n",
+    "  -MP            adds an empty rule for each included file to the dependency\n",
+    "                 file, so that make goes on when one is deleted\n",
     "  --help         show this text and exit\n",
     "  --version      show the version and exit\n",
     "\n",
@@ -196,6 +213,9 @@ BOOLEAN ParseOptions(int argc, char *argv[])
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
     fErrorLines = FALSE;
+    fDependencies = FALSE;
+    fPhonyTargets = FALSE;
+    szDependFile[0] = '\0';
     nDefinitions = 0;
     ClearIncludeDirectories();
     SetQuiet(FALSE);
@@ -210,6 +230,16 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-MD") == 0) {
+            fDependencies = TRUE;
+        } else if (strcmp(pArg, "-MP") == 0) {
+            fPhonyTargets = TRUE;
+        } else if (strcmp(pArg, "-MF") == 0) {
+            if (i + 1 >= argc || szDependFile[0] != '\0') {
+                return FALSE;
+            }
+            CopyName(szDependFile, argv[++i], "write");
+            fDependencies = TRUE;
         } else if (strcmp(pArg, "-D") == 0) {
             if (i + 1 >= argc || !AddDefinition(argv[++i])) {
                 return FALSE;
@@ -317,6 +347,71 @@ static int OpenOutput(const char *pName)
     FatalError("%s - %s file %s is the %s file\n", szProgramName, pRole, pName, pOtherRole);
 }
 
+// An output's name as make names it: completed from the source's name as
+// given (not its full path), so that a rule's target is the name the
+// Makefile uses. A device stays out of the rule.
+static bool TargetName(const char *pGiven, const char *pOpened, const char *pDefaultType, char *pTarget)
+{
+    if (HostIsSpecialName(pOpened)) {
+        return false;
+    }
+    snprintf(pTarget, STRING_SIZE, "%s", pGiven);
+    if (!DefaultFile(pTarget, szSourceName, pDefaultType)) {
+        snprintf(pTarget, STRING_SIZE, "%s", pOpened);
+    }
+    return true;
+}
+
+// Without -MF the dependency file is the tape's name with ".d" (as make
+// names the tape), or the source's for a tape that is a device. Like any
+// output it may be neither the source nor another output; the included
+// files are checked once they are all known (WriteDependencyFile).
+static void NameDependencyFile()
+{
+    if (szDependFile[0] == '\0') {
+        STRING szTape;
+        const char *pBase = TargetName(szBinaryGiven, szBinaryFile, ".bin", szTape) ? szTape : szSourceName;
+        PATH_PARTS parts;
+        SplitPath(pBase, &parts);
+        int nLength = snprintf(szDependFile, sizeof szDependFile, "%s%s.d", parts.szDirectory, parts.szBase);
+        if (nLength < 0 || nLength >= STRING_SIZE) {
+            FatalError("%s - unable to write %s%s.d\n", szProgramName, parts.szDirectory, parts.szBase);
+        }
+    }
+    if (HostNamesClash(szDependFile, szSourceName)) {
+        Clash("dependency", szDependFile, "source");
+    }
+    if (HostNamesClash(szDependFile, szListFile)) {
+        Clash("dependency", szDependFile, "listing");
+    }
+    if (HostNamesClash(szDependFile, szBinaryFile)) {
+        Clash("dependency", szDependFile, "binary");
+    }
+}
+
+// After a run that went through to its end, errors or not: the files it
+// read are the tape's dependencies either way.
+static void WriteDependencyFile()
+{
+    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
+        if (HostNamesClash(szDependFile, InputFileName(nFile))) {
+            Clash("dependency", szDependFile, "source");
+        }
+    }
+    STRING aszTargets[MAX_DEPEND_TARGETS];
+    const char *apTargets[MAX_DEPEND_TARGETS];
+    int nTargets = 0;
+    if (TargetName(szBinaryGiven, szBinaryFile, ".bin", aszTargets[nTargets])) {
+        apTargets[nTargets] = aszTargets[nTargets];
+        nTargets++;
+    }
+    if (TargetName(szListGiven, szListFile, ".lst", aszTargets[nTargets])) {
+        apTargets[nTargets] = aszTargets[nTargets];
+        nTargets++;
+    }
+    WriteDependencies(szDependFile, apTargets, nTargets, fPhonyTargets);
+}
+
 void OpenFiles()
 {
     if (!HostIsSpecialName(szSourceName) && !DefaultFile(szSourceName, "", ".trn")) {
@@ -324,6 +419,8 @@ void OpenFiles()
     }
     OpenSource(szSourceName);
 
+    snprintf(szListGiven, sizeof szListGiven, "%s", szListFile);
+    snprintf(szBinaryGiven, sizeof szBinaryGiven, "%s", szBinaryFile);
     CompleteOutput(szListFile, ".lst");
     CompleteOutput(szBinaryFile, ".bin");
     // An output is emptied before pass 2: neither may be the source (through a
@@ -340,6 +437,9 @@ void OpenFiles()
     }
     if (HostNamesClash(szBinaryFile, szListFile)) {
         Clash("binary", szBinaryFile, "listing");
+    }
+    if (fDependencies) {
+        NameDependencyFile();
     }
     int fdSource = fileno(pSourceFile);
     int fdList = OpenOutput(szListFile);
@@ -566,6 +666,9 @@ int RunTarn(int argc, char *argv[])
     CloseSource();
     CloseListing();
     CloseTape();
+    if (fDependencies) {
+        WriteDependencyFile();
+    }
     // Like every assembler a Makefile runs: an assembly with errors fails,
     // its listing and tape written in full all the same.
     return (nErrorCount > 0) ? 1 : 0;
