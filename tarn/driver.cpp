@@ -9,6 +9,7 @@
 
 #include "depends.h"
 #include "expressions.h"
+#include "fullness.h"
 #include "host.h"
 #include "inputs.h"
 #include "listing.h"
@@ -33,6 +34,10 @@ static BOOLEAN fPhonyTargets;
 static STRING  szDependFile;
 static STRING  szListGiven;
 static STRING  szBinaryGiven;
+
+static BOOLEAN fFullness;      // -m: a line per field used on the console
+static BOOLEAN fPicture;       // -s: the picture of memory beside the listing
+static STRING  szPictureFile;
 static bool fOutputClosed;    // standard output was closed when the run began
 
 // -D NAME[=value]: names defined before the first line of each pass.
@@ -45,12 +50,12 @@ static DEFINITION aDefinitions[MAX_DEFINITIONS];
 static int nDefinitions;
 
 static const char szUsage[] =
-    "Usage: %s [-e] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+    "Usage: %s [-e] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-q] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]...\n",
-    "            [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]...\n",
+    "            [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -64,6 +69,10 @@ static const char *const aszHelp[] = {
     "                 meaning of a line\n",
     "  -q             quiet: only flagged lines, warnings, fatal messages and\n",
     "                 the error count on the console\n",
+    "  -m             after the summary, one line per field used on standard error:\n",
+    "                 words used of 4,096 and the largest run of free words\n",
+    "  -s             draws memory into an SVG picture beside the listing (its name\n",
+    "                 with \".svg\"): a band per field used, a cell per page\n",
     "  -D name[=value]\n",
     "                 defines name as if \"name = value\" stood before the first\n",
     "                 line (value a number, 1 when left out); may be repeated\n",
@@ -216,6 +225,9 @@ BOOLEAN ParseOptions(int argc, char *argv[])
     fDependencies = FALSE;
     fPhonyTargets = FALSE;
     szDependFile[0] = '\0';
+    fFullness = FALSE;
+    fPicture = FALSE;
+    szPictureFile[0] = '\0';
     nDefinitions = 0;
     ClearIncludeDirectories();
     SetQuiet(FALSE);
@@ -230,6 +242,10 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-m") == 0) {
+            fFullness = TRUE;
+        } else if (strcmp(pArg, "-s") == 0) {
+            fPicture = TRUE;
         } else if (strcmp(pArg, "-MD") == 0) {
             fDependencies = TRUE;
         } else if (strcmp(pArg, "-MP") == 0) {
@@ -389,6 +405,45 @@ static void NameDependencyFile()
     }
 }
 
+// The picture is the listing's name with ".svg", or the source's for a
+// listing that is a device; it may be no input and no other output.
+static void NamePictureFile()
+{
+    PATH_PARTS parts;
+    SplitPath(HostIsSpecialName(szListFile) ? szSourcePath : szListFile, &parts);
+    int nLength = snprintf(szPictureFile, sizeof szPictureFile, "%s%s.svg", parts.szDirectory, parts.szBase);
+    if (nLength < 0 || nLength >= STRING_SIZE) {
+        FatalError("%s - unable to write %s%s.svg\n", szProgramName, parts.szDirectory, parts.szBase);
+    }
+    if (HostNamesClash(szPictureFile, szSourceName)) {
+        Clash("picture", szPictureFile, "source");
+    }
+    if (HostNamesClash(szPictureFile, szListFile)) {
+        Clash("picture", szPictureFile, "listing");
+    }
+    if (HostNamesClash(szPictureFile, szBinaryFile)) {
+        Clash("picture", szPictureFile, "binary");
+    }
+    if (fDependencies && HostNamesClash(szPictureFile, szDependFile)) {
+        Clash("picture", szPictureFile, "dependency");
+    }
+}
+
+// After a run that went through to its end: the picture of memory, named
+// after the source as typed.
+static void WritePictureFile()
+{
+    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
+        if (HostNamesClash(szPictureFile, InputFileName(nFile))) {
+            Clash("picture", szPictureFile, "source");
+        }
+    }
+    const char *pSlash = strrchr(szSourceName, '/');
+    if (!WriteMemoryPicture(szPictureFile, (pSlash != nullptr) ? pSlash + 1 : szSourceName)) {
+        FatalError("%s - unable to write %s\n", szProgramName, szPictureFile);
+    }
+}
+
 // After a run that went through to its end, errors or not: the files it
 // read are the tape's dependencies either way.
 static void WriteDependencyFile()
@@ -440,6 +495,9 @@ void OpenFiles()
     }
     if (fDependencies) {
         NameDependencyFile();
+    }
+    if (fPicture) {
+        NamePictureFile();
     }
     int fdSource = fileno(pSourceFile);
     int fdList = OpenOutput(szListFile);
@@ -658,6 +716,9 @@ int RunTarn(int argc, char *argv[])
 
     PunchChecksum();
     ListSummary(nField, nPC);
+    if (fFullness) {
+        PrintFullness(stderr);
+    }
     ListBitMap();
     SortSymbols();
     ListSymbols();
@@ -668,6 +729,9 @@ int RunTarn(int argc, char *argv[])
     CloseTape();
     if (fDependencies) {
         WriteDependencyFile();
+    }
+    if (fPicture) {
+        WritePictureFile();
     }
     // Like every assembler a Makefile runs: an assembly with errors fails,
     // its listing and tape written in full all the same.

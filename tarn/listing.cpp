@@ -19,6 +19,7 @@ uint16_t nListPages;
 uint16_t nLinesThisPage;
 BOOLEAN  fNewPage;
 uint8_t  abBitMap[BITMAP_BYTES];
+uint8_t  abPoolMap[BITMAP_BYTES];
 uint32_t nLettersShown;
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
@@ -536,6 +537,7 @@ static void CountReportLine()
 void ClearBitMap()
 {
     memset(abBitMap, 0, sizeof abBitMap);
+    memset(abPoolMap, 0, sizeof abPoolMap);
 }
 
 // The byte of the map that holds a word, or null when the word is none of
@@ -553,6 +555,15 @@ void MarkBitMap(WORD nFieldNumber, WORD nAddress)
 {
     uint8_t *pByte = MapByte(nFieldNumber, nAddress);
     if (pByte != nullptr) {
+        *pByte = static_cast<uint8_t>(*pByte | (1u << (nAddress % 8)));
+    }
+}
+
+void MarkPoolWord(WORD nFieldNumber, WORD nAddress)
+{
+    MarkBitMap(nFieldNumber, nAddress);
+    if (MapByte(nFieldNumber, nAddress) != nullptr) {
+        uint8_t *pByte = &abPoolMap[(static_cast<unsigned>(nFieldNumber) * FIELD_SIZE + nAddress) / 8];
         *pByte = static_cast<uint8_t>(*pByte | (1u << (nAddress % 8)));
     }
 }

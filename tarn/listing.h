@@ -22,6 +22,7 @@ extern uint16_t nListPages;        // pages started so far
 extern uint16_t nLinesThisPage;    // lines counted on the current page
 extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
 extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
+extern uint8_t  abPoolMap[BITMAP_BYTES]; // the words of literal pools among them
 extern uint32_t nLettersShown;     // error letters shown on rows this pass
 extern _TOC    *pFirstTOC;         // table of contents, in order made
 extern _TOC    *pLastTOC;
@@ -66,6 +67,8 @@ void ClearBitMap();
 // Marks every word free.
 void MarkBitMap(WORD nField, WORD nAddress);
 // Marks one word used.
+void MarkPoolWord(WORD nField, WORD nAddress);
+// Marks one word used as a word of a literal pool.
 BOOLEAN IsMarked(WORD nField, WORD nAddress);
 // True when the word is marked used.
 uint16_t CountBitMapEmpty(uint16_t nStart);

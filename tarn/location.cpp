@@ -104,7 +104,7 @@ void DumpLiterals()
         }
         List(&nField, &nAddress, &nValue, FALSE);
         Punch(nAddress, nValue);
-        MarkBitMap(nField, nAddress);
+        MarkPoolWord(nField, nAddress);
     }
 }
 
