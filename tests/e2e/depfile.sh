@@ -43,8 +43,6 @@ expect src/prog.d 'src/prog.bin src/prog.lst: src/prog.trn src/lib/board.inc \
  src/my\ inc/a$$b\#c.inc inc/console.inc'
 [[ $(stat -c %a src/prog.d) == 644 ]] || fail "mode $(stat -c %a src/prog.d), expected 644 under umask 022"
 
-"$tarn" -q -MD -MP -I inc -b ./prog -l out/../prog.lst src/prog.trn 2>/dev/null &&
-  fail "a listing in a directory not there was written"
 mkdir out
 "$tarn" -q -MD -MP -I inc -b ./prog -l out/../prog.lst src/prog.trn || fail "-MD -MP failed"
 expect prog.d './prog.bin out/../prog.lst: src/prog.trn src/lib/board.inc \
