@@ -34,6 +34,8 @@ static uint16_t nChecksum;
 // a tape longer than any tape of this memory (an endless device).
 enum READ_STATE { READ_OK, READ_FAILED, READ_TOO_LONG };
 static READ_STATE nReadState;
+static TAPE_LAYOUT *pLayout;       // where runs are noted, or null
+static uint32_t   nLayoutSegment;  // the segment being noted
 static uint32_t   cbTapeRead;      // bytes read so far
 
 // Next byte of the file; FALSE at the end, on a read error and past
@@ -97,6 +99,25 @@ static BOOL ReadPDPFrame(WORD *pwFrame)
     return TRUE;
 }
 
+void RecordTapeLayout(TAPE_LAYOUT *pNewLayout)
+{
+    pLayout = pNewLayout;
+}
+
+// A stored word extends the segment's last run when it follows it.
+static void NoteStoredWord(UINT nAddress)
+{
+    std::vector<TAPE_RUN> &vecRuns = pLayout->vecRuns;
+    if (!vecRuns.empty()) {
+        TAPE_RUN &last = vecRuns.back();
+        if (last.nSegment == nLayoutSegment && last.nStart + last.cwWords == nAddress) {
+            last.cwWords++;
+            return;
+        }
+    }
+    vecRuns.push_back(TAPE_RUN{nLayoutSegment, nAddress, 1});
+}
+
 // One segment, from the item after the leader to the trailer. The field
 // last selected is kept beside the load address: a run of words carries
 // the address from 7777 of one field into the next, but an origin always
@@ -124,6 +145,9 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
                 if (nChecksum != wFrame) {
                     return -1;
                 }
+                if (pLayout && nCount > 0) {
+                    pLayout->vecChecksums.push_back(wFrame);
+                }
                 return nCount;
             }
             if (nAddress >= cwMemory) {
@@ -131,6 +155,9 @@ static int32_t LoadPDPSegment(HPWORD hpwMemory, UINT cwMemory)
                 return -1;
             }
             hpwMemory[nAddress] = wFrame;
+            if (pLayout) {
+                NoteStoredWord(nAddress);
+            }
             nAddress = (nAddress + 1) & 0177777;
             nCount++;
             wFrame = wNextFrame;
@@ -187,6 +214,10 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
     nBufPos = 0;
     cbTapeRead = 0;
     nReadState = READ_OK;
+    if (pLayout) {
+        pLayout->vecRuns.clear();
+        pLayout->vecChecksums.clear();
+    }
 
     // Whatever comes before the first leader byte is not tape.
     BYTE b;
@@ -215,6 +246,7 @@ BOOL LoadPDP(const char *lpszFileName, HPWORD hpwMemory, UINT cwMemory)
             hFile = -1;
             return TRUE;
         }
+        nLayoutSegment = nSegments + 1;
         int32_t cwSegment = LoadPDPSegment(hpwMemory, cwMemory);
         nSegments++;
         if (cwSegment <= 0) {

@@ -15,6 +15,7 @@
 #include "host.h"
 #include "pdpfile.h"
 #include "romtools.h"
+#include "tapelist.h"
 #include "wordimage.h"
 
 char szInputFile[FILE_NAME_SIZE];
@@ -27,6 +28,8 @@ int16_t nChecksumOffset;
 BOOL fReverse;
 BOOL fKESTREL;
 BOOL fWords;
+BOOL fListTape;
+BOOL fAllWords;
 HPWORD hpwPDP;
 HPBYTE hpbHigh;
 HPBYTE hpbLow;
@@ -42,6 +45,7 @@ static const char *const aszUsage[] = {
     "Usage:\n",
     "\ttaperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n",
     "\ttaperom -w [-onnnn] [-snnnn] [-cnnnn] input-file image-file\n",
+    "\ttaperom -t [-a] input-file\n",
     "\n",
     "Options:\n",
     "\t-onnnnn\t- set ROM offset, in octal\n",
@@ -50,8 +54,10 @@ static const char *const aszUsage[] = {
     "\t-r\t- reverse bit order\n",
     "\t-p\t- KESTREL model 1 addressing\n",
     "\t-w\t- one image of whole words: .mem, .mif, .coe or .bin\n",
+    "\t-t\t- list what the tape loads on standard output\n",
+    "\t-a\t- with -t, every loaded word: field and address, word\n",
 };
-static_assert(sizeof aszUsage / sizeof aszUsage[0] == 11, "eleven usage lines");
+static_assert(sizeof aszUsage / sizeof aszUsage[0] == 14, "fourteen usage lines");
 
 [[noreturn]] __attribute__((format(printf, 1, 2)))
 static void Fatal(const char *lpszFormat, ...)
@@ -69,10 +75,11 @@ static const char szVersion[] = "taperom 3.32\n";
 static const char *const aszHelp[] = {
     "Usage: taperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] [-q] input-file low-file high-file\n",
     "       taperom -w [-onnnn] [-snnnn] [-cnnnn] [-q] input-file image-file\n",
+    "       taperom -t [-a] input-file\n",
     "Turns a binary loader tape image into two ROM images, one byte per 12-bit\n",
     "word: the low image holds bits 5-0 of each word, the high image bits 11-6.\n",
     "With -w, writes one image of whole 12-bit words instead, for an FPGA or an\n",
-    "emulator memory.\n",
+    "emulator memory. With -t, lists what the tape loads instead.\n",
     "\n",
     "  input-file  the tape image; \".bin\" is added when the name has no extension\n",
     "  low-file    the image of the low six bits of each word\n",
@@ -91,6 +98,11 @@ static const char *const aszHelp[] = {
     "              extension names the format: .mem (hex text for $readmemh, only\n",
     "              the words the tape loaded), .mif (octal), .coe (radix 8) or\n",
     "              .bin (two bytes a word, low byte first); -r and -p are refused\n",
+    "  -t          list the tape on standard output: its segments with their\n",
+    "              checksums and address ranges, the words each field holds,\n",
+    "              the words stored more than once; no image is written\n",
+    "  -a          with -t, only every loaded word, one line \"FAAAA WWWW\" (field\n",
+    "              and address, word, octal) in address order, for diff\n",
     "  --help      show this text and exit\n",
     "  --version   show the version and exit\n",
 };
@@ -130,6 +142,8 @@ void ParseCommand(int argc, const char *const argv[])
     fReverse = FALSE;
     fKESTREL = FALSE;
     fWords = FALSE;
+    fListTape = FALSE;
+    fAllWords = FALSE;
     SetQuiet(FALSE);
 
     if (argc <= 1) {
@@ -144,6 +158,8 @@ void ParseCommand(int argc, const char *const argv[])
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-w") == 0) {
             fWords = TRUE;
+        } else if (strcmp(argv[i], "-t") == 0) {
+            fListTape = TRUE;
         }
     }
 
@@ -153,6 +169,7 @@ void ParseCommand(int argc, const char *const argv[])
         const char *lpszArg = argv[i];
         if (lpszArg[0] != '-') {
             char *lpszSlot = !szInputFile[0]           ? szInputFile
+                           : fListTape                 ? nullptr
                            : fWords && !szImageFile[0] ? szImageFile
                            : fWords                    ? nullptr
                            : !szLowFile[0]             ? szLowFile
@@ -171,6 +188,10 @@ void ParseCommand(int argc, const char *const argv[])
         } else if (strcmp(lpszArg, "--version") == 0) {
             const char *const apszVersion[] = {szVersion};
             PrintAndExit(apszVersion, 1);
+        } else if (fListTape && strcmp(lpszArg, "-t") != 0 && strcmp(lpszArg, "-a") != 0 &&
+                   strcmp(lpszArg, "-q") != 0) {
+            // A listing shows the tape as it loads: no window, seal or wiring.
+            Fatal("TAPEROM: \"%s\" is refused with -t\n", lpszArg);
         } else if (strncmp(lpszArg, "-s", 2) == 0) {
             if (!ParseOctal(lpszArg + 2, &lValue) || lValue == 0) {
                 Fatal("TAPEROM: illegal size: \"%s\"\n", lpszArg);
@@ -195,13 +216,17 @@ void ParseCommand(int argc, const char *const argv[])
             fKESTREL = TRUE;
         } else if (strcmp(lpszArg, "-q") == 0) {
             SetQuiet(TRUE);
-        } else if (strcmp(lpszArg, "-w") == 0) {
+        } else if (strcmp(lpszArg, "-w") == 0 || strcmp(lpszArg, "-t") == 0) {
             // Taken before the loop.
+        } else if (strcmp(lpszArg, "-a") == 0 && fListTape) {
+            fAllWords = TRUE;
+        } else if (strcmp(lpszArg, "-a") == 0) {
+            Fatal("TAPEROM: \"-a\" lists the words of -t and is refused without it\n");
         } else {
             Fatal("TAPEROM: unknown option - \"%s\"\n\n", lpszArg);
         }
     }
-    if (fWords ? !szImageFile[0] : !szHighFile[0]) {
+    if (fListTape ? !szInputFile[0] : fWords ? !szImageFile[0] : !szHighFile[0]) {
         Fatal("TAPEROM: required file names missing\n");
     }
 
@@ -338,6 +363,43 @@ static void WarnOutside(uint32_t n)
     }
 }
 
+// -t: the tape loaded into a memory that tells loaded words from the
+// others, then listed on standard output. Nothing is listed for a tape
+// that fails to load: half a listing would pass for a whole one in a diff.
+static int ListTapeRun()
+{
+    // The listing says what the loader's line would.
+    SetQuiet(TRUE);
+    SetFileType(szInputFile, ".bin");
+    hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
+    hpbLoaded = static_cast<HPBYTE>(calloc(MEMORY_WORDS, sizeof(BYTE)));
+    if (!hpwPDP || !hpbLoaded) {
+        Fatal("TAPEROM: out of memory\n");
+    }
+    for (LONG n = 0; n < MEMORY_WORDS; n++) {
+        hpwPDP[n] = UNLOADED_WORD;
+    }
+    TAPE_LAYOUT layout;
+    RecordTapeLayout(&layout);
+    const BOOL fLoaded = LoadPDP(szInputFile, hpwPDP, static_cast<UINT>(MEMORY_WORDS));
+    RecordTapeLayout(nullptr);
+    if (!fLoaded) {
+        FreeArrays();
+        return 1;
+    }
+    MarkLoadedWords();
+    // Descriptor 1 held on /dev/null would take the listing without a
+    // failure: it would be lost all the same.
+    const BOOL fListed = !HostStandardOutputClosed() &&
+                         ListTape(stdout, szInputFile, hpwPDP, hpbLoaded, layout, fAllWords);
+    FreeArrays();
+    if (!fListed) {
+        fprintf(stderr, "TAPEROM: error writing standard output\n");
+        return 1;
+    }
+    return 0;
+}
+
 // An image of the run, entered before the tape is loaded: a run that
 // fails from here on leaves no image under its name, not even last run's.
 static BOOL ReserveImage(const char *lpszName)
@@ -364,6 +426,9 @@ static int Run(int argc, const char *const argv[])
 {
     HostHoldStandardDescriptors();
     ParseCommand(argc, argv);
+    if (fListTape) {
+        return ListTapeRun();
+    }
 
     hpwPDP = static_cast<HPWORD>(calloc(MEMORY_WORDS, sizeof(WORD)));
     if (fWords) {

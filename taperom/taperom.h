@@ -16,6 +16,8 @@ extern int16_t nChecksumOffset;            // checksum word in each field; -1 no
 extern BOOL fReverse;                      // -r: reverse the bits of ROM bytes
 extern BOOL fKESTREL;                      // -p: KESTREL model 1 addressing
 extern BOOL fWords;                        // -w: one image of whole words, no pair
+extern BOOL fListTape;                     // -t: list the tape, write no image
+extern BOOL fAllWords;                     // -a: with -t, every loaded word
 extern HPWORD hpwPDP;                      // memory: field * 4096 + address
 extern HPBYTE hpbHigh;                     // high-half image by ROM address
 extern HPBYTE hpbLow;                      // low-half image by ROM address

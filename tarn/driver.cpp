@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "depends.h"
 #include "expressions.h"
+#include "fullness.h"
 #include "host.h"
 #include "inputs.h"
 #include "listing.h"
@@ -23,6 +25,20 @@ STRING szListFile;
 STRING szBinaryFile;
 static BOOLEAN fErrorLines;   // -e: explained error lines on the console
 
+// The dependency file for make: -MD (named after the tape), -MF (named),
+// -MP (an empty rule for each included file). The outputs' names as given
+// are kept, since the rule must name them as make does, not by the full
+// paths the outputs are opened by.
+static BOOLEAN fDependencies;
+static BOOLEAN fPhonyTargets;
+static STRING  szDependFile;
+static STRING  szListGiven;
+static STRING  szBinaryGiven;
+
+static BOOLEAN fFullness;      // -m: a line per field used on the console
+static BOOLEAN fPicture;       // -s: the picture of memory beside the listing
+static STRING  szPictureFile;
+
 // -D NAME[=value]: names defined before the first line of each pass.
 constexpr int MAX_DEFINITIONS = 64;
 struct DEFINITION {
@@ -33,11 +49,12 @@ static DEFINITION aDefinitions[MAX_DEFINITIONS];
 static int nDefinitions;
 
 static const char szUsage[] =
-    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+    "Usage: %s [-e] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
-    "Usage: tarn [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
+    "Usage: tarn [-e] [-q] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]...\n",
+    "            [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n",
     "Assembles an IM6100/HM6120 program in two passes into a paged listing and a\n",
     "binary loader tape image.\n",
     "\n",
@@ -51,11 +68,20 @@ static const char *const aszHelp[] = {
     "                 meaning of a line\n",
     "  -q             quiet: only flagged lines, warnings, fatal messages and\n",
     "                 the error count on the console\n",
+    "  -m             after the summary, one line per field used on standard error:\n",
+    "                 words used of 4,096 and the largest run of free words\n",
+    "  -s             draws memory into an SVG picture beside the listing (its name\n",
+    "                 with \".svg\"): a band per field used, a cell per page\n",
     "  -D name[=value]\n",
     "                 defines name as if \"name = value\" stood before the first\n",
     "                 line (value a number, 1 when left out); may be repeated\n",
     "  -I dir         looks for included files in dir after the including file's\n",
     "                 own directory; may be repeated, searched in order\n",
+    "  -MD            writes a dependency file for make beside the tape (its name\n",
+    "                 with \".d\"): \"tape listing: source included-files...\"\n",
+    "  -MF depfile    writes the dependency file as depfile (implies -MD)\n",
+    "  -MP            adds an empty rule for each included file to the dependency\n",
+    "                 file, so that make goes on when one is deleted\n",
     "  --help         show this text and exit\n",
     "  --version      show the version and exit\n",
     "\n",
@@ -72,6 +98,32 @@ static const char *const aszHelp[] = {
 }
 
 // ---- Command line and file names -----------------------------------------
+
+// The largest SOURCE_DATE_EPOCH taken: the last second of the year 9999.
+constexpr int64_t MAX_SOURCE_DATE = 253402300799LL;
+
+// SOURCE_DATE_EPOCH, when set, dates the listing and the clock escapes:
+// seconds since 1970, UTC, digits only. False, after a line that says
+// what is wrong, for a value that is no such number (also an empty one).
+static BOOLEAN TakeSourceDate()
+{
+    const char *pValue = getenv("SOURCE_DATE_EPOCH");
+    if (pValue == nullptr) {
+        return TRUE;
+    }
+    int64_t nSeconds = 0;
+    const char *p = pValue;
+    for (; IsDigit(*p) && nSeconds <= MAX_SOURCE_DATE; p++) {
+        nSeconds = nSeconds * 10 + (*p - '0');
+    }
+    if (p == pValue || *p != '\0' || nSeconds > MAX_SOURCE_DATE) {
+        fprintf(stderr, "%s - SOURCE_DATE_EPOCH=%s: not a number of seconds since 1970 (0 to %lld)\n",
+                szProgramName, pValue, static_cast<long long>(MAX_SOURCE_DATE));
+        return FALSE;
+    }
+    SetFixedClock(nSeconds);
+    return TRUE;
+}
 
 // Copies a file name argument into its buffer, or ends the run with the
 // message of that file when the name does not fit.
@@ -160,6 +212,12 @@ BOOLEAN ParseOptions(int argc, char *argv[])
     szListFile[0] = '\0';
     szSourceName[0] = '\0';
     fErrorLines = FALSE;
+    fDependencies = FALSE;
+    fPhonyTargets = FALSE;
+    szDependFile[0] = '\0';
+    fFullness = FALSE;
+    fPicture = FALSE;
+    szPictureFile[0] = '\0';
     nDefinitions = 0;
     ClearIncludeDirectories();
     SetQuiet(FALSE);
@@ -174,6 +232,20 @@ BOOLEAN ParseOptions(int argc, char *argv[])
             CopyName(pTarget, argv[++i], "write");
         } else if (strcmp(pArg, "-e") == 0) {
             fErrorLines = TRUE;
+        } else if (strcmp(pArg, "-m") == 0) {
+            fFullness = TRUE;
+        } else if (strcmp(pArg, "-s") == 0) {
+            fPicture = TRUE;
+        } else if (strcmp(pArg, "-MD") == 0) {
+            fDependencies = TRUE;
+        } else if (strcmp(pArg, "-MP") == 0) {
+            fPhonyTargets = TRUE;
+        } else if (strcmp(pArg, "-MF") == 0) {
+            if (i + 1 >= argc || szDependFile[0] != '\0') {
+                return FALSE;
+            }
+            CopyName(szDependFile, argv[++i], "write");
+            fDependencies = TRUE;
         } else if (strcmp(pArg, "-D") == 0) {
             if (i + 1 >= argc || !AddDefinition(argv[++i])) {
                 return FALSE;
@@ -282,6 +354,110 @@ static int OpenOutput(const char *pName)
     FatalError("%s - %s file %s is the %s file\n", szProgramName, pRole, HostEscapedName(pName), pOtherRole);
 }
 
+// An output's name as make names it: completed from the source's name as
+// given (not its full path), so that a rule's target is the name the
+// Makefile uses. A device stays out of the rule.
+static bool TargetName(const char *pGiven, const char *pOpened, const char *pDefaultType, char *pTarget)
+{
+    if (HostIsSpecialName(pOpened)) {
+        return false;
+    }
+    snprintf(pTarget, STRING_SIZE, "%s", pGiven);
+    if (!DefaultFile(pTarget, szSourceName, pDefaultType)) {
+        snprintf(pTarget, STRING_SIZE, "%s", pOpened);
+    }
+    return true;
+}
+
+// Without -MF the dependency file is the tape's name with ".d" (as make
+// names the tape), or the source's for a tape that is a device. Like any
+// output it may be neither the source nor another output; the included
+// files are checked once they are all known (WriteDependencyFile).
+static void NameDependencyFile()
+{
+    if (szDependFile[0] == '\0') {
+        STRING szTape;
+        const char *pBase = TargetName(szBinaryGiven, szBinaryFile, ".bin", szTape) ? szTape : szSourceName;
+        PATH_PARTS parts;
+        SplitPath(pBase, &parts);
+        int nLength = snprintf(szDependFile, sizeof szDependFile, "%s%s.d", parts.szDirectory, parts.szBase);
+        if (nLength < 0 || nLength >= STRING_SIZE) {
+            FatalError("%s - unable to write %s%s.d\n", szProgramName, parts.szDirectory, parts.szBase);
+        }
+    }
+    if (HostNamesClash(szDependFile, szSourceName)) {
+        Clash("dependency", szDependFile, "source");
+    }
+    if (HostNamesClash(szDependFile, szListFile)) {
+        Clash("dependency", szDependFile, "listing");
+    }
+    if (HostNamesClash(szDependFile, szBinaryFile)) {
+        Clash("dependency", szDependFile, "binary");
+    }
+}
+
+// The picture is the listing's name with ".svg", or the source's for a
+// listing that is a device; it may be no input and no other output.
+static void NamePictureFile()
+{
+    PATH_PARTS parts;
+    SplitPath(HostIsSpecialName(szListFile) ? szSourcePath : szListFile, &parts);
+    int nLength = snprintf(szPictureFile, sizeof szPictureFile, "%s%s.svg", parts.szDirectory, parts.szBase);
+    if (nLength < 0 || nLength >= STRING_SIZE) {
+        FatalError("%s - unable to write %s%s.svg\n", szProgramName, parts.szDirectory, parts.szBase);
+    }
+    if (HostNamesClash(szPictureFile, szSourceName)) {
+        Clash("picture", szPictureFile, "source");
+    }
+    if (HostNamesClash(szPictureFile, szListFile)) {
+        Clash("picture", szPictureFile, "listing");
+    }
+    if (HostNamesClash(szPictureFile, szBinaryFile)) {
+        Clash("picture", szPictureFile, "binary");
+    }
+    if (fDependencies && HostNamesClash(szPictureFile, szDependFile)) {
+        Clash("picture", szPictureFile, "dependency");
+    }
+}
+
+// After a run that went through to its end: the picture of memory, named
+// after the source as typed.
+static void WritePictureFile()
+{
+    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
+        if (HostNamesClash(szPictureFile, InputFileName(nFile))) {
+            Clash("picture", szPictureFile, "source");
+        }
+    }
+    const char *pSlash = strrchr(szSourceName, '/');
+    if (!WriteMemoryPicture(szPictureFile, (pSlash != nullptr) ? pSlash + 1 : szSourceName)) {
+        FatalError("%s - unable to write %s\n", szProgramName, szPictureFile);
+    }
+}
+
+// After a run that went through to its end, errors or not: the files it
+// read are the tape's dependencies either way.
+static void WriteDependencyFile()
+{
+    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
+        if (HostNamesClash(szDependFile, InputFileName(nFile))) {
+            Clash("dependency", szDependFile, "source");
+        }
+    }
+    STRING aszTargets[MAX_DEPEND_TARGETS];
+    const char *apTargets[MAX_DEPEND_TARGETS];
+    int nTargets = 0;
+    if (TargetName(szBinaryGiven, szBinaryFile, ".bin", aszTargets[nTargets])) {
+        apTargets[nTargets] = aszTargets[nTargets];
+        nTargets++;
+    }
+    if (TargetName(szListGiven, szListFile, ".lst", aszTargets[nTargets])) {
+        apTargets[nTargets] = aszTargets[nTargets];
+        nTargets++;
+    }
+    WriteDependencies(szDependFile, apTargets, nTargets, fPhonyTargets);
+}
+
 void OpenFiles()
 {
     if (!HostIsSpecialName(szSourceName) && !DefaultFile(szSourceName, "", ".trn")) {
@@ -289,6 +465,8 @@ void OpenFiles()
     }
     OpenSource(szSourceName);
 
+    snprintf(szListGiven, sizeof szListGiven, "%s", szListFile);
+    snprintf(szBinaryGiven, sizeof szBinaryGiven, "%s", szBinaryFile);
     CompleteOutput(szListFile, ".lst");
     CompleteOutput(szBinaryFile, ".bin");
     // An output replaces its file at the end of the run: neither may be the
@@ -306,6 +484,12 @@ void OpenFiles()
     }
     if (HostOutputNamesClash(szBinaryFile, szListFile)) {
         Clash("binary", szBinaryFile, "listing");
+    }
+    if (fDependencies) {
+        NameDependencyFile();
+    }
+    if (fPicture) {
+        NamePictureFile();
     }
     int fdSource = fileno(pSourceFile);
     int fdList = OpenOutput(szListFile);
@@ -494,7 +678,7 @@ int RunTarn(int argc, char *argv[])
         return 1;
     }
     ResetRun();
-    if (!CheckDefinitions()) {
+    if (!CheckDefinitions() || !TakeSourceDate()) {
         fprintf(stderr, szUsage, szProgramName);
         return 1;
     }
@@ -526,6 +710,9 @@ int RunTarn(int argc, char *argv[])
 
     PunchChecksum();
     ListSummary(nField, nPC);
+    if (fFullness) {
+        PrintFullness(stderr);
+    }
     ListBitMap();
     SortSymbols();
     ListSymbols();
@@ -534,6 +721,12 @@ int RunTarn(int argc, char *argv[])
     CloseSource();
     CloseListing();
     CloseTape();
+    if (fDependencies) {
+        WriteDependencyFile();
+    }
+    if (fPicture) {
+        WritePictureFile();
+    }
     // Like every assembler a Makefile runs: an assembly with errors fails,
     // its listing and tape written in full all the same. Both take the
     // place of the files they replace together, or neither does.

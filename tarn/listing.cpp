@@ -20,6 +20,7 @@ uint16_t nLinesThisPage;
 BOOLEAN  fNewPage;
 uint8_t  abBitMap[BITMAP_BYTES];
 uint8_t  abPhasedMap[BITMAP_BYTES];
+uint8_t  abPoolMap[BITMAP_BYTES];
 uint32_t nLettersShown;
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
@@ -33,6 +34,11 @@ static STRING szErrorSource;
 // shows where it is loaded first.
 static BOOLEAN fRowsPhased;
 static int32_t nRowDisplacement;
+
+// A build's own date (SOURCE_DATE_EPOCH), in UTC, in place of the clock:
+// two builds of one tree then give the same listing and tape.
+static BOOLEAN fFixedClock;
+static time_t  tFixedClock;
 
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
 constexpr size_t FILE_BUFFER_SIZE = 262144;  // listing stream buffer: 9 writes for a 2.3 MB listing
@@ -105,6 +111,7 @@ void ResetListing()
 {
     szErrorSource[0] = '\0';
     szProgramTitle[0] = '\0';
+    fFixedClock = FALSE;
     nListPages = 0;
     nLinesThisPage = 0;
     fNewPage = TRUE;
@@ -130,6 +137,12 @@ void AskNewPage()
 
 // ---- Pages and lines ---------------------------------------------------
 
+void SetFixedClock(int64_t nSeconds)
+{
+    fFixedClock = TRUE;
+    tFixedClock = static_cast<time_t>(nSeconds);
+}
+
 // Reads the local clock; a failure leaves a zeroed time rather than garbage.
 // The conversion is kept for the second it was made in: a long listing
 // starts many pages within one second.
@@ -137,6 +150,14 @@ static struct tm LocalNow()
 {
     static time_t tLast = static_cast<time_t>(-1);
     static struct tm tmLast;
+    if (fFixedClock) {
+        struct tm tmFixed;
+        memset(&tmFixed, 0, sizeof tmFixed);
+        if (gmtime_r(&tFixedClock, &tmFixed) == nullptr) {
+            tmFixed.tm_mday = 1;
+        }
+        return tmFixed;
+    }
     time_t tNow = time(nullptr);
     if (tNow != tLast || tNow == static_cast<time_t>(-1)) {
         memset(&tmLast, 0, sizeof tmLast);
@@ -533,6 +554,7 @@ void ClearBitMap()
 {
     memset(abBitMap, 0, sizeof abBitMap);
     memset(abPhasedMap, 0, sizeof abPhasedMap);
+    memset(abPoolMap, 0, sizeof abPoolMap);
 }
 
 void SetListPhase(BOOLEAN fOn, int32_t nDisplacement)
@@ -556,6 +578,15 @@ void MarkBitMap(WORD nFieldNumber, WORD nAddress)
 {
     uint8_t *pByte = MapByte(nFieldNumber, nAddress);
     if (pByte != nullptr) {
+        *pByte = static_cast<uint8_t>(*pByte | (1u << (nAddress % 8)));
+    }
+}
+
+void MarkPoolWord(WORD nFieldNumber, WORD nAddress)
+{
+    MarkBitMap(nFieldNumber, nAddress);
+    if (MapByte(nFieldNumber, nAddress) != nullptr) {
+        uint8_t *pByte = &abPoolMap[(static_cast<unsigned>(nFieldNumber) * FIELD_SIZE + nAddress) / 8];
         *pByte = static_cast<uint8_t>(*pByte | (1u << (nAddress % 8)));
     }
 }

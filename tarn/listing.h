@@ -23,6 +23,7 @@ extern uint16_t nLinesThisPage;    // lines counted on the current page
 extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
 extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
 extern uint8_t  abPhasedMap[BITMAP_BYTES];  // of those, the words loaded by phased blocks
+extern uint8_t  abPoolMap[BITMAP_BYTES]; // the words of literal pools among them
 extern uint32_t nLettersShown;     // error letters shown on rows this pass
 extern _TOC    *pFirstTOC;         // table of contents, in order made
 extern _TOC    *pLastTOC;
@@ -56,14 +57,19 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
 // Formats one listing line to a stream.
 void NewPage();
 // Writes a page header and starts counting lines afresh.
+void SetFixedClock(int64_t nSeconds);
+// The date and time of the listing and of the clock escapes are those of
+// nSeconds since 1970 in UTC for the rest of the run, not the clock's.
 void GetSystemDate(char *pText);
-// Local date as DD-MON-YY (at least 10 bytes).
+// Local date as DD-MON-YY (at least 10 bytes); the fixed one if set.
 void GetSystemTime(char *pText);
 // Local time as HH:MM:SS (at least 10 bytes).
 void ClearBitMap();
 // Marks every word free.
 void MarkBitMap(WORD nField, WORD nAddress);
 // Marks one word used.
+void MarkPoolWord(WORD nField, WORD nAddress);
+// Marks one word used as a word of a literal pool.
 BOOLEAN IsMarked(WORD nField, WORD nAddress);
 // True when the word is marked used.
 void MarkPhasedWord(WORD nField, WORD nAddress);

@@ -210,6 +210,7 @@ void DumpLiterals()
         if (fPlaced) {
             Punch(nLoad, nValue);
             MarkLoaded(nLoad);
+            MarkPoolWord(nField, nLoad);
         }
     }
 }

@@ -385,6 +385,11 @@ const char *CurrentFileName()
     return aInputFiles[nSourceFileNumber].szName;
 }
 
+uint16_t CountInputFiles()
+{
+    return nInputFiles;
+}
+
 const char *InputFileName(uint16_t nFile)
 {
     return (nFile < nInputFiles) ? aInputFiles[nFile].szName : "";

@@ -83,5 +83,7 @@ void CloseInclude();
 // Back to the file that included the current one, after its .INCLUDE line.
 const char *CurrentFileName();
 // The current file's name as it was found (the source as given for the main file).
+uint16_t CountInputFiles();
+// The files read in the run: the main file (0) and each included one.
 const char *InputFileName(uint16_t nFile);
 // The name as found of input file nFile.

@@ -42,8 +42,8 @@ check() {
 }
 
 check host host
-check tarn tarn messages source symbols+tape listing location expressions pseudo_ops inputs driver main
-check taperom romtypes console pdpfile+romtools wordimage taperom main
+check tarn tarn messages source+outfile symbols+tape+depends listing location+fullness expressions pseudo_ops inputs driver main
+check taperom romtypes console pdpfile+romtools wordimage+tapelist taperom main
 check pal2tarn paltypes palfiles+palsymbols palasm tarnwriter pal2tarn main
 
 exit $failed

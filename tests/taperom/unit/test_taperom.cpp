@@ -113,6 +113,7 @@ TEST(TaperomCommand, NoArgumentsPrintsTheUsage)
                 Literal("Usage:\n"
                         "\ttaperom [-onnnn] [-snnnn] [-cnnnn] [-r] [-p] input-file low-file high-file\n"
                         "\ttaperom -w [-onnnn] [-snnnn] [-cnnnn] input-file image-file\n"
+                        "\ttaperom -t [-a] input-file\n"
                         "\n"
                         "Options:\n"
                         "\t-onnnnn\t- set ROM offset, in octal\n"
@@ -120,7 +121,9 @@ TEST(TaperomCommand, NoArgumentsPrintsTheUsage)
                         "\t-cnnnnn\t- set checksum location, in octal\n"
                         "\t-r\t- reverse bit order\n"
                         "\t-p\t- KESTREL model 1 addressing\n"
-                        "\t-w\t- one image of whole words: .mem, .mif, .coe or .bin\n"));
+                        "\t-w\t- one image of whole words: .mem, .mif, .coe or .bin\n"
+                        "\t-t\t- list what the tape loads on standard output\n"
+                        "\t-a\t- with -t, every loaded word: field and address, word\n"));
 }
 
 TEST(TaperomCommand, HelpOnAFullOutputFails)
