@@ -219,15 +219,16 @@ BOOLEAN EvaluateOperand(char **pText, WORD *pValue)
     return TRUE;
 }
 
-// PAL's directives without a period, and what is written here instead.
+// PAL's directives without a period, and what is written here instead:
+// each names a form that gives PAL's words.
 static const struct {
     const char *pName;
     const char *pHere;
 } aPalDirectives[] = {
     {"PAGE", "write .PAGE here"},
     {"FIELD", "write .FIELD here"},
-    {"TEXT", "write .SIXBIT here; .TEXT packs eight-bit characters"},
-    {"ZBLOCK", "write .BLOCK here, which reserves the words without punching zeros"},
+    {"TEXT", "write .PALTEXT here, which packs as PAL's TEXT does"},
+    {"ZBLOCK", "write .DATA 0, 0, ... here, one 0 a word; .BLOCK reserves the words without punching them"},
     {"DECIMAL", "there is no radix directive here; write decimal numbers as 17D or 17."},
     {"OCTAL", "there is no radix directive here; numbers are octal unless written 17D or 17."},
     {"EJECT", "a form feed in the source starts a new listing page here"},
@@ -375,10 +376,11 @@ BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
     } else if ((nAddress & PAGE_MASK) == (nPC & PAGE_MASK)) {
         *pValue |= static_cast<WORD>(CURRENT_PAGE_BIT | (nAddress & OFFSET_MASK));
     } else {
-        // No automatic link: a far address needs JMP @[address].
+        // No automatic link: a far address needs JMP @[address]; a far
+        // pointer cannot be reached through a second one.
         char szOperand[QUOTED_SIZE];
         CopyText(pStart, *pText, szOperand, sizeof szOperand);
-        FlagText(ET_OFF_PAGE, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
+        FlagText((*pValue & INDIRECT_BIT) ? ET_OFF_PAGE_INDIRECT : ET_OFF_PAGE, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
                  static_cast<uint32_t>(nField) * FIELD_SIZE + (nPC & PAGE_MASK));
         return FALSE;
     }

@@ -45,6 +45,7 @@ enum ERROR_TEXT : uint8_t {
     ET_UNDEFINED_PAL_TAG,   // U: s1 name (a PAL label NAME,)
     ET_UNDEFINED_PAL_DIRECTIVE, // U: s1 name, s2 what is written here instead
     ET_OFF_PAGE,            // W: n1 address, n2 current page, s1 operand
+    ET_OFF_PAGE_INDIRECT,   // W: n1 address, n2 current page, s1 operand (after "@")
     ET_LINE_TOO_LONG,       // X: -
     ET_MISSING_OPERAND,     // X: -
     ET_BAD_OPERAND,         // X: s1 directive, s2 where it stopped (an excerpt)

@@ -36,9 +36,10 @@ const PSEUDO_OP aPseudoOps[] = {
     {".PUSH",   DotPUSH},   {".POP",    DotPOP},
     {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
     {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
+    {".PALTEXT", DotPALTEXT},
 };
 const size_t nPseudoOps = sizeof aPseudoOps / sizeof aPseudoOps[0];
-static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 20, "there are 20 pseudo-operations");
+static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 21, "there are 21 pseudo-operations");
 
 constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
 constexpr WORD JMP_BASE       = 05000;   // JMP with no address
@@ -358,6 +359,22 @@ void DotSIXBIT(char *pText)
             nWord = static_cast<WORD>(nWord | SixBitCode(szText[i + 1]));
         }
         OutputCode(nWord, FALSE, FALSE);
+    }
+    ListString(start);
+}
+
+// PAL's packing: each code AND 77 as it stands (lower case is masked, not
+// folded), two to a word, high half first, and a zero half-word after the
+// last: an odd count ends in xx00, an even one in a word 0000.
+void DotPALTEXT(char *pText)
+{
+    STRING szText;
+    STRING_START start = GetString(pText, szText);
+    size_t nLength = strlen(szText);
+    for (size_t i = 0; i <= nLength; i += 2) {
+        WORD nHigh = (i < nLength) ? static_cast<WORD>(CharCode(szText[i]) & 077) : 0;
+        WORD nLow = (i + 1 < nLength) ? static_cast<WORD>(CharCode(szText[i + 1]) & 077) : 0;
+        OutputCode(static_cast<WORD>((nHigh << 6) | nLow), FALSE, FALSE);
     }
     ListString(start);
 }

@@ -38,7 +38,7 @@ TEST_F(Messages, NumbersAndNamesTakeTheirForms)
     FlagText(ET_DEVICE_RANGE, "READ1", nullptr, 040, 31);
     ASSERT_EQ(CountRaised(), 3);
     EXPECT_STREQ(RaisedText(0),
-                 "address 04200 is neither on page zero nor on the current page 00200: use [FAR] or @[FAR]");
+                 "address 04200 is neither on page zero nor on the current page 00200: use @[FAR]");
     EXPECT_STREQ(RaisedText(1), "label \"SUB1\" is in field 1, the current field is 0: name its address with an equate, "
                                 "or put .NOWARN F around a deliberate use");
     EXPECT_STREQ(RaisedText(2), "READ1 takes a number 1 to 31, not 0040");

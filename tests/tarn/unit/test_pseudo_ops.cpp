@@ -123,7 +123,7 @@ const Handler kHandlers[] = {
     {"BLOCK", DotBLOCK},   {"VECTOR", DotVECTOR}, {"DATA", DotDATA},   {"ASCIZ", DotASCIZ},
     {"TEXT", DotTEXT},     {"SIXBIT", DotSIXBIT}, {"OPDEF", DotOPDEF}, {"TITLE", DotTITLE},
     {"NOWARN", DotNOWARN}, {"STACK", DotSTACK}, {"PUSH", DotPUSH},     {"POP", DotPOP},
-    {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},
+    {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},     {"PALTEXT", DotPALTEXT},
 };
 
 }  // namespace
@@ -452,6 +452,14 @@ TEST_F(DataDirectives, StringPackingsInBothPasses)
         {".SIXBIT \" Z_\\n\"", {00072, 07752}, ""},
         {".SIXBIT \"\xC1\"", {04100}, ""},
         {".SIXBIT \"A", {04100}, "X"},
+        // PAL's packing: code & 77, no folding, then a zero half-word
+        {".PALTEXT /HI/", {01011, 0}, ""},
+        {".PALTEXT /abc/", {04142, 04300}, ""},
+        {".PALTEXT / ?\\n/", {04077, 01200}, ""},
+        {".PALTEXT //", {0}, ""},
+        {".PALTEXT \"\xC1\xFF\"", {00177, 0}, ""},
+        {".PALTEXT /ABC", {00102, 00300}, "X"},
+        {".PALTEXT", {0}, "X"},
     };
     for (const auto &c : cases) {
         StartPass(1);
