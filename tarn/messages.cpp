@@ -97,6 +97,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_DEPTH, 'Z', "\"{s1}\" is not read: included files nest at most {d1} deep"},
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
+    {ET_NOPAL_KIND, 'X', "\"{s1}\" is no warning: the warnings are SIDE, ORIGIN and COMMENT"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.
 static constexpr const char *aWarningTexts[] = {
@@ -104,7 +105,14 @@ static constexpr const char *aWarningTexts[] = {
     /* WT_PAL_ORIGIN */ "PAL's origin *{s1} is written .ORG {s1} here: this line makes one word, the location counter, and {s1} is not assembled",
     /* WT_NUMBER_COMMENT */ "the comment begins with a number, which is not assembled: \";\" starts a comment here, not a new statement as in PAL (several words: .DATA A, B, C)",
 };
-static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WT_NUMBER_COMMENT + 1, "every warning has its text");
+static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WARNING_KINDS, "every warning has its text");
+// The names .NOPAL takes, indexed by WARNING_TEXT.
+static constexpr const char *aWarningKinds[] = {
+    /* WT_NOT_ASSEMBLED */ "SIDE",      // words side by side
+    /* WT_PAL_ORIGIN */ "ORIGIN",
+    /* WT_NUMBER_COMMENT */ "COMMENT",
+};
+static_assert(sizeof aWarningKinds / sizeof aWarningKinds[0] == WARNING_KINDS, "every warning has its name");
 
 // The table is indexed by its ERROR_TEXT, and each text's letter is one
 // of the table of letters.
@@ -117,7 +125,7 @@ constexpr bool TextsInOrder()
     }
     return true;
 }
-static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NO_CONDITION_NAME + 1, "every error text has its entry");
+static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NOPAL_KIND + 1, "every error text has its entry");
 static_assert(TextsInOrder(), "the error texts stand in the order of ERROR_TEXT");
 
 // The letters of the next listing line with their texts, in the order
@@ -130,6 +138,9 @@ static int nRaised;
 // The warnings of the next listing line.
 static char aszWarnings[LINE_WARNINGS][ERROR_TEXT_SIZE];
 static int nWarnings;
+// The warnings .NOPAL suppresses, one bit per WARNING_TEXT.
+static uint32_t nIgnoredWarnings;
+static_assert(WARNING_KINDS <= 32, "one bit per warning");
 
 STRING   szErrorFlags;
 STRING   szIgnoredErrors;
@@ -237,6 +248,9 @@ int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t 
 
 int Warn(WARNING_TEXT nText, const char *pText1)
 {
+    if ((nIgnoredWarnings & (1u << nText)) != 0) {
+        return 0;
+    }
     if (nWarnings < LINE_WARNINGS) {
         ExpandText(aszWarnings[nWarnings++], aWarningTexts[nText], pText1, nullptr, 0, 0);
     }
@@ -309,8 +323,31 @@ void IgnoreError(char ch)
     }
 }
 
+int FindWarningKind(const char *pName)
+{
+    for (int i = 0; i < WARNING_KINDS; i++) {
+        if (strcmp(pName, aWarningKinds[i]) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ClearIgnoredWarnings()
+{
+    nIgnoredWarnings = 0;
+}
+
+void IgnoreWarning(int nKind)
+{
+    if (nKind >= 0 && nKind < WARNING_KINDS) {
+        nIgnoredWarnings |= 1u << nKind;
+    }
+}
+
 void ResetMessages()
 {
+    nIgnoredWarnings = 0;
     nRaised = 0;
     nWarnings = 0;
     szErrorFlags[0] = '\0';

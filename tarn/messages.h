@@ -81,6 +81,7 @@ enum ERROR_TEXT : uint8_t {
     ET_INCLUDE_DEPTH,       // Z: s1 file name, n1 limit
     ET_INCLUDE_TOO_MANY,    // Z: n1 limit
     ET_NO_CONDITION_NAME,   // X: s1 directive
+    ET_NOPAL_KIND,          // X: s1 the word or character that names no warning
 };
 
 // Warnings: lines that assemble, but not as PAL would assemble them. They
@@ -90,6 +91,7 @@ enum WARNING_TEXT : uint8_t {
     WT_PAL_ORIGIN,          // s1 the number after "*"
     WT_NUMBER_COMMENT,      // -
 };
+constexpr int WARNING_KINDS = WT_NUMBER_COMMENT + 1;
 
 constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator included
 constexpr int LINE_WARNINGS = 4;       // warnings kept for one line; more are dropped
@@ -129,8 +131,15 @@ void ClearIgnoredErrors();
 // Ends every suppression (a .NOWARN starts afresh).
 void IgnoreError(char ch);
 // Adds one character to the suppressed letters.
+int FindWarningKind(const char *pName);
+// The warning a kind name (upper case) stands for, -1 for none.
+void ClearIgnoredWarnings();
+// Ends the suppression of every warning (a .NOPAL starts afresh).
+void IgnoreWarning(int nKind);
+// Suppresses one warning until the next ClearIgnoredWarnings.
 void ResetMessages();
-// Per-pass reset: no letters raised, none suppressed, none counted.
+// Per-pass reset: no letters raised, none suppressed, none counted; no
+// warning suppressed.
 void SetQuiet(BOOLEAN fOn);
 // -q: no banner, pass lines, program break or "No errors detected" on the
 // console; flagged rows, their explanations, warnings, fatal messages and

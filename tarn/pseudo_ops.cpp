@@ -36,10 +36,10 @@ const PSEUDO_OP aPseudoOps[] = {
     {".PUSH",   DotPUSH},   {".POP",    DotPOP},
     {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
     {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
-    {".PALTEXT", DotPALTEXT},
+    {".PALTEXT", DotPALTEXT}, {".NOPAL", DotNOPAL},
 };
 const size_t nPseudoOps = sizeof aPseudoOps / sizeof aPseudoOps[0];
-static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 21, "there are 21 pseudo-operations");
+static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 22, "there are 22 pseudo-operations");
 
 constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
 constexpr WORD JMP_BASE       = 05000;   // JMP with no address
@@ -417,11 +417,8 @@ void DotDATA(char *pText)
     unsigned nSeen = 1;
     for (;;) {
         WORD nIgnored = 0;
-        BOOLEAN fValue = EvaluateExpression(&p, &nIgnored);
+        EvaluateExpression(&p, &nIgnored);
         if (AtEndOfStatement(&p)) {
-            if (fValue && *p == ';') {
-                CheckComment(p);
-            }
             break;
         }
         if (*p != ',') {
@@ -544,6 +541,30 @@ void DotNOWARN(char *pText)
         }
         IgnoreError(ToUpper(ch));
         pText++;
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+void DotNOPAL(char *pText)
+{
+    ClearIgnoredWarnings();
+    for (;;) {
+        char ch = SpanWhite(&pText);
+        if (IsEndOfStatement(ch)) {
+            break;
+        }
+        IDENTIFIER szName;
+        if (!ScanName(&pText, szName, IDENTIFIER_SIZE)) {
+            char szChar[2] = {ch, '\0'};
+            FlagText(ET_NOPAL_KIND, szChar);
+            pText++;
+            continue;
+        }
+        int nKind = FindWarningKind(szName);
+        if (nKind < 0) {
+            FlagText(ET_NOPAL_KIND, szName);
+        }
+        IgnoreWarning(nKind);
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }

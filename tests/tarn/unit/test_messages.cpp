@@ -136,3 +136,30 @@ TEST_F(Messages, WarningsFollowTheErrorLinesAndAreNotCounted)
     EXPECT_EQ(console, expected);
     EXPECT_EQ(CountWarnings(), 0);
 }
+
+// .NOPAL's kinds: each name stands for its warning; a suppressed warning is
+// not recorded until the suppression ends, and the pass's reset ends it.
+TEST_F(Messages, SuppressedWarningsAreNotRecorded)
+{
+    EXPECT_EQ(FindWarningKind("SIDE"), WT_NOT_ASSEMBLED);
+    EXPECT_EQ(FindWarningKind("ORIGIN"), WT_PAL_ORIGIN);
+    EXPECT_EQ(FindWarningKind("COMMENT"), WT_NUMBER_COMMENT);
+    EXPECT_EQ(FindWarningKind("side"), -1);
+    EXPECT_EQ(FindWarningKind("F"), -1);
+
+    IgnoreWarning(WT_NUMBER_COMMENT);
+    Warn(WT_NUMBER_COMMENT);
+    Warn(WT_PAL_ORIGIN, "300");
+    ASSERT_EQ(CountWarnings(), 1);
+    EXPECT_EQ(std::string(WarningText(0)).find("PAL's origin *300"), 0u);
+    ClearErrorFlags();
+    ClearIgnoredWarnings();
+    Warn(WT_NUMBER_COMMENT);
+    EXPECT_EQ(CountWarnings(), 1);
+
+    ClearErrorFlags();
+    IgnoreWarning(WT_NOT_ASSEMBLED);
+    ResetMessages();
+    Warn(WT_NOT_ASSEMBLED, "\"B\"");
+    EXPECT_EQ(CountWarnings(), 1);
+}

@@ -123,7 +123,7 @@ const Handler kHandlers[] = {
     {"BLOCK", DotBLOCK},   {"VECTOR", DotVECTOR}, {"DATA", DotDATA},   {"ASCIZ", DotASCIZ},
     {"TEXT", DotTEXT},     {"SIXBIT", DotSIXBIT}, {"OPDEF", DotOPDEF}, {"TITLE", DotTITLE},
     {"NOWARN", DotNOWARN}, {"STACK", DotSTACK}, {"PUSH", DotPUSH},     {"POP", DotPOP},
-    {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},     {"PALTEXT", DotPALTEXT},
+    {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},     {"PALTEXT", DotPALTEXT}, {"NOPAL", DotNOPAL},
 };
 
 }  // namespace
