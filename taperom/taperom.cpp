@@ -88,7 +88,7 @@ static const char *const aszHelp[] = {
     "              written or address trace lines)\n",
     "  -w          one image-file of the window's words, at addresses from 0; its\n",
     "              extension names the format: .mem (hex text for $readmemh, only\n",
-    "              the words the tape loaded), .mif (octal), .coe (radix 8) or\n",
+    "              the words the tape loaded), .mif (octal), .coe (radix 16) or\n",
     "              .bin (two bytes a word, low byte first); -r and -p are refused\n",
     "  --help      show this text and exit\n",
     "  --version   show the version and exit\n",
