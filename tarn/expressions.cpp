@@ -78,10 +78,14 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
         }
         p++;
     }
-    *pText = p;
     if (Max > 0) {
         pName[nStored] = '\0';
     }
+    // A name cut to a symbol's length: its texts show it as written.
+    if (Max == IDENTIFIER_SIZE && p - *pText > Max - 1) {
+        NoteLongName(pName, *pText, static_cast<size_t>(p - *pText));
+    }
+    *pText = p;
     return TRUE;
 }
 

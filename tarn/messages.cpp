@@ -138,6 +138,16 @@ static int nRaised;
 // The warnings of the next listing line.
 static char aszWarnings[LINE_WARNINGS][ERROR_TEXT_SIZE];
 static int nWarnings;
+// The names of the current line that were longer than a symbol's
+// significant characters, each with its cut form: a text names the name as
+// written and says what it was cut to.
+constexpr int LINE_LONG_NAMES = 4;     // kept for one line; later ones replace the last
+static struct {
+    IDENTIFIER szCut;
+    char szWritten[LONG_NAME_SIZE];
+} aLongNames[LINE_LONG_NAMES];
+static int nLongNames;
+
 // The warnings .NOPAL suppresses, one bit per WARNING_TEXT.
 static uint32_t nIgnoredWarnings;
 static_assert(WARNING_KINDS <= 32, "one bit per warning");
@@ -207,19 +217,42 @@ static void AppendText(char *pText, size_t *pnLength, const char *pAdd)
     pText[*pnLength] = '\0';
 }
 
-// Expands a text's fields into pText, ERROR_TEXT_SIZE long.
+// The line's long name whose cut form a text field holds, or null.
+static const char *WrittenName(const char *pField)
+{
+    if (pField == nullptr) {
+        return nullptr;
+    }
+    for (int i = nLongNames - 1; i >= 0; i--) {
+        if (strcmp(aLongNames[i].szCut, pField) == 0) {
+            return aLongNames[i].szWritten;
+        }
+    }
+    return nullptr;
+}
+
+// Expands a text's fields into pText, ERROR_TEXT_SIZE long. A name field
+// that holds the cut form of a long name of the line shows the name as
+// written, and the text ends by saying what it was cut to.
 static void ExpandText(char *pText, const char *pFormat, const char *pText1, const char *pText2,
                        uint32_t n1, uint32_t n2)
 {
     size_t nLength = 0;
     pText[0] = '\0';
+    const char *pCutName = nullptr;
     for (const char *p = pFormat; *p != '\0'; p++) {
         char szNumber[16];
         const char *pAdd = nullptr;
         if (p[0] == '{' && p[1] != '\0' && p[2] != '\0' && p[3] == '}') {
             uint32_t n = (p[2] == '1') ? n1 : n2;
             switch (p[1]) {
-            case 's': pAdd = (p[2] == '1') ? pText1 : pText2; break;
+            case 's':
+                pAdd = (p[2] == '1') ? pText1 : pText2;
+                if (const char *pWritten = WrittenName(pAdd)) {
+                    pCutName = pAdd;
+                    pAdd = pWritten;
+                }
+                break;
             case 'o': snprintf(szNumber, sizeof szNumber, "%05o", static_cast<unsigned>(n)); pAdd = szNumber; break;
             case 'w': snprintf(szNumber, sizeof szNumber, "%04o", static_cast<unsigned>(n)); pAdd = szNumber; break;
             case 'd': snprintf(szNumber, sizeof szNumber, "%u", static_cast<unsigned>(n)); pAdd = szNumber; break;
@@ -234,6 +267,18 @@ static void ExpandText(char *pText, const char *pFormat, const char *pText1, con
         char szChar[2] = {*p, '\0'};
         AppendText(pText, &nLength, szChar);
     }
+    if (pCutName != nullptr) {
+        char szNote[64];
+        snprintf(szNote, sizeof szNote, " (names are cut to %d characters: %s)", IDENTIFIER_SIZE - 1, pCutName);
+        AppendText(pText, &nLength, szNote);
+    }
+}
+
+void NoteLongName(const char *pCut, const char *pWritten, size_t nLength)
+{
+    int i = (nLongNames < LINE_LONG_NAMES) ? nLongNames++ : LINE_LONG_NAMES - 1;
+    snprintf(aLongNames[i].szCut, sizeof aLongNames[i].szCut, "%s", pCut);
+    snprintf(aLongNames[i].szWritten, sizeof aLongNames[i].szWritten, "%.*s", static_cast<int>(nLength), pWritten);
 }
 
 int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t n1, uint32_t n2)
@@ -304,6 +349,7 @@ const char *RaisedText(int i)
 
 void ClearErrorFlags()
 {
+    nLongNames = 0;
     szErrorFlags[0] = '\0';
     nRaised = 0;
     nWarnings = 0;
@@ -347,6 +393,7 @@ void IgnoreWarning(int nKind)
 
 void ResetMessages()
 {
+    nLongNames = 0;
     nIgnoredWarnings = 0;
     nRaised = 0;
     nWarnings = 0;

@@ -95,6 +95,7 @@ constexpr int WARNING_KINDS = WT_NUMBER_COMMENT + 1;
 
 constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator included
 constexpr int LINE_WARNINGS = 4;       // warnings kept for one line; more are dropped
+constexpr int LONG_NAME_SIZE = 32;     // a long name as a text shows it, terminator included
 
 extern STRING   szErrorFlags;      // letters raised since the last listing line
 extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
@@ -110,6 +111,10 @@ int FlagText(ERROR_TEXT nText, const char *pText1 = nullptr, const char *pText2 
 // Records the letter of an explained error and its text; always 0.
 int Warn(WARNING_TEXT nText, const char *pText1 = nullptr);
 // Records a warning for the next listing line; always 0.
+void NoteLongName(const char *pCut, const char *pWritten, size_t nLength);
+// A name of the current line longer than a symbol keeps: its texts show
+// the nLength characters written (cut to LONG_NAME_SIZE - 1) and what the
+// name was cut to. Forgotten with the line's letters.
 int CountWarnings();
 // Warnings recorded for the next listing line.
 const char *WarningText(int i);

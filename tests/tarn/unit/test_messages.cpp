@@ -163,3 +163,22 @@ TEST_F(Messages, SuppressedWarningsAreNotRecorded)
     Warn(WT_NOT_ASSEMBLED, "\"B\"");
     EXPECT_EQ(CountWarnings(), 1);
 }
+
+// A name longer than a symbol keeps is shown as the line wrote it, with
+// what it was cut to; a short name, and a text field that is no name of
+// the line, stay as they are; the line's letters forget the long names.
+TEST_F(Messages, LongNamesShowAsWrittenWithTheirCut)
+{
+    char *p = SetLine("\tTAD No_Board_Selected+SHORT");
+    p += 5;
+    WORD w = 0;
+    EXPECT_FALSE(EvaluateExpression(&p, &w));
+    ASSERT_EQ(CountRaised(), 1);
+    EXPECT_STREQ(RaisedText(0), "undefined symbol \"No_Board_Selected\" (names are cut to 10 characters: NO_BOARD_S)");
+    FlagText(ET_MULTIPLE, "SHORT");
+    EXPECT_STREQ(RaisedText(1), "symbol \"SHORT\" is defined more than once");
+
+    ClearErrorFlags();
+    FlagText(ET_UNDEFINED, "NO_BOARD_S");
+    EXPECT_STREQ(RaisedText(0), "undefined symbol \"NO_BOARD_S\"");
+}
