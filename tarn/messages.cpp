@@ -51,6 +51,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_MIXED_GROUPS, 'O', "{s1} belongs to another operate group than {s2}"},
     {ET_CODE_IN_POOL, 'P', "the word at {o1} runs into the literal pool of its page"},
     {ET_LITERAL_ON_USED, 'P', "literal {w2} is placed at {o1}, a word already used: its page was left and entered again"},
+    {ET_LITERAL_ON_CODE, 'P', "literal {w2} is placed at {o1}, over the word the code put there when it ran into the literal pool"},
     {ET_POOL_FULL, 'P', "no room for the literal {w1}: the literal pool has reached the code at {o2}"},
     {ET_BLOCK_CUT, 'P', "the block of {w1} words is cut to {w2} where the literal pool begins"},
     {ET_VECTOR_POOL, 'P', "the last page already holds literals, which the start vector overwrites"},

@@ -35,6 +35,7 @@ enum ERROR_TEXT : uint8_t {
     ET_MIXED_GROUPS,        // O: s1 name, s2 first mnemonic
     ET_CODE_IN_POOL,        // P: n1 address
     ET_LITERAL_ON_USED,     // P: n1 address, n2 literal
+    ET_LITERAL_ON_CODE,     // P: n1 address, n2 literal
     ET_POOL_FULL,           // P: n1 literal, n2 location
     ET_BLOCK_CUT,           // P: n1 words asked, n2 words reserved
     ET_VECTOR_POOL,         // P: -
