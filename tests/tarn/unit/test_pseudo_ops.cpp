@@ -467,6 +467,7 @@ TEST_F(DataDirectives, StringPackingsInBothPasses)
         WORD pass1 = static_cast<WORD>(nPC - 0200);
 
         StartPass(2);
+        nLinesThisPage = 0;     // no page header between the rows
         long before = static_cast<long>(ListingText().size());
         size_t tapeBefore = TapeWords(TapeBytes()).size();
         Do(c.line);
@@ -478,12 +479,21 @@ TEST_F(DataDirectives, StringPackingsInBothPasses)
         if (!mine.empty()) {
             EXPECT_EQ(mine.front().address, 0200u) << c.line;
         }
-        // one row: the directive with the address of its first word, no code
+        // the directive's row alone, as .DATA's, then one row per word
         auto rows = Rows(ListingText().substr(static_cast<size_t>(before)));
-        ASSERT_EQ(rows.size(), 1u) << c.line;
+        ASSERT_EQ(rows.size(), 1 + c.words.size()) << c.line;
         EXPECT_EQ(rows[0].flags, c.flags) << c.line;
-        EXPECT_EQ(rows[0].loc, "00200") << c.line;
+        EXPECT_EQ(rows[0].loc, "") << c.line;
         EXPECT_EQ(rows[0].code, "") << c.line;
+        EXPECT_TRUE(rows[0].source) << c.line;
+        for (size_t i = 0; i < c.words.size(); i++) {
+            char loc[8], code[8];
+            snprintf(loc, sizeof loc, "%05o", static_cast<unsigned>(0200 + i));
+            snprintf(code, sizeof code, "%04o", static_cast<unsigned>(c.words[i]));
+            EXPECT_EQ(rows[i + 1].loc, loc) << c.line;
+            EXPECT_EQ(rows[i + 1].code, code) << c.line;
+            EXPECT_FALSE(rows[i + 1].source) << c.line;
+        }
     }
 }
 
