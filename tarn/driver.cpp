@@ -34,7 +34,7 @@ static DEFINITION aDefinitions[MAX_DEFINITIONS];
 static int nDefinitions;
 
 static const char szUsage[] =
-    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+    "Usage: %s [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
