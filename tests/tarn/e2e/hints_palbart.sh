@@ -68,6 +68,15 @@ check decimal-d $'DECIMAL\n17' $'\tDECIMAL\n\t17' \
   "undefined symbol \"DECIMAL\" \(PAL's directive DECIMAL: .* as (17D) or 17\.\)" '\\t\1'
 check decimal-point $'DECIMAL\n17' $'\tDECIMAL\n\t17' \
   "undefined symbol \"DECIMAL\" \(PAL's directive DECIMAL: .* as 17D or (17\.)\)" '\\t\1'
+check octal $'OCTAL\n17' $'\tOCTAL\n\t17' \
+  "undefined symbol \"OCTAL\" \(PAL's directive OCTAL: there is no radix directive here; numbers are octal unless .*\)" '\\t17'
+check eject $'HLT\nEJECT\nHLT' $'\tHLT\n\tEJECT\n\tHLT' \
+  "undefined symbol \"EJECT\" \(PAL's directive EJECT: a form feed in the source starts a new listing page here\)" \
+  '\\tHLT\\n\\f\\n\\tHLT'
+check other-field $'FIELD 1\n*200\nSUB1, HLT\nFIELD 0\n*300\nJMS SUB1' \
+  $'\t.FIELD 1\nSUB1:\tHLT\n\t.FIELD 0\n\t.ORG 300\n\tJMS SUB1' \
+  'label "SUB1" is in field 1, the current field is 0: name its address with an equate, or put (\.NOWARN F) around a deliberate use' \
+  '\\t.FIELD 1\\nSUB1:\\tHLT\\n\\t.FIELD 0\\n\\t.ORG 300\\n\\t\1\\n\\tJMS SUB1\\n\\t.NOWARN'
 check end $'HLT' $'\tHLT\n\t$' \
   "undefined symbol \"\\$\" \(PAL's directive \\$: write (\.[A-Z]+) here; .*\)" '\\tHLT\\n\\t\1'
 check indirect-i 'TAD I 20' $'\tTAD I 20' \
