@@ -384,7 +384,8 @@ BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
         // pointer cannot be reached through a second one.
         char szOperand[QUOTED_SIZE];
         CopyText(pStart, *pText, szOperand, sizeof szOperand);
-        FlagText((*pValue & INDIRECT_BIT) ? ET_OFF_PAGE_INDIRECT : ET_OFF_PAGE, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
+        ERROR_TEXT nText = (*pValue & INDIRECT_BIT) ? ET_OFF_PAGE_INDIRECT : ET_OFF_PAGE;
+        FlagText(nText, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
                  static_cast<uint32_t>(nField) * FIELD_SIZE + (nPC & PAGE_MASK));
         return FALSE;
     }
@@ -473,9 +474,9 @@ BOOLEAN EvaluateEIO(char **pText, _SYMBOL *pEIO, WORD *pValue)
 // ---- PAL habits ----------------------------------------------------------------
 
 // Whether a statement is a value of its own, as PAL's "-1750" or "A+1",
-// and not an instruction taking its operand: PAL's ";" after a value
-// starts the next word, after an instruction it would too, but there the
-// text after it is a comment by every reading worth a warning.
+// and not an instruction: a list of values is where PAL's ";" between
+// words is at home, while the text after an instruction ("CLA ; 01-37
+// ARE") is what it almost always is, a comment.
 static bool IsValueStatement(const char *pStatement)
 {
     char *p = const_cast<char *>(pStatement);

@@ -98,7 +98,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_DEPTH, 'Z', "\"{s1}\" is not read: included files nest at most {d1} deep"},
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
-    {ET_NOPAL_KIND, 'X', "\"{s1}\" is no warning: the warnings are SIDE, ORIGIN and COMMENT"},
+    {ET_NOPAL_KIND, 'X', "\"{s1}\" names no warning: .NOPAL takes SIDE, ORIGIN and COMMENT"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.
 static constexpr const char *aWarningTexts[] = {
