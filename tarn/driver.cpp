@@ -417,6 +417,21 @@ void Assemble()
     DumpLiterals();
 }
 
+// A name the source defines that -D has defined too: its S says so, ahead
+// of the text of a name defined twice in the source.
+static void FlagCommandLineName(const _SYMBOL *pSym)
+{
+    if (nPass != 2 || pSym->Type != SYMBOL_MULTIPLE) {
+        return;
+    }
+    for (int i = 0; i < nDefinitions; i++) {
+        if (strcmp(aDefinitions[i].szName, pSym->Name) == 0) {
+            FlagText(ET_DEFINED_BY_D, pSym->Name);
+            return;
+        }
+    }
+}
+
 BOOLEAN CheckDefinition()
 {
     char *pText = szSourceText;
@@ -433,6 +448,7 @@ BOOLEAN CheckDefinition()
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
+    FlagCommandLineName(pSym);
     DefineSymbol(pSym, SYMBOL_EQUATE, nValue);
     if (fValue) {
         CheckSameValue(pSym, SYMBOL_EQUATE, nValue);
@@ -454,6 +470,7 @@ BOOLEAN CheckLabel(char **pText)
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
         int32_t nLocation = static_cast<int32_t>(nField) * FIELD_SIZE + nPC;
+        FlagCommandLineName(pSym);
         DefineSymbol(pSym, SYMBOL_LABEL, nLocation);
         CheckSameValue(pSym, SYMBOL_LABEL, nLocation);
         fFound = TRUE;

@@ -56,6 +56,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_BLOCK_CUT, 'P', "the block of {w1} words is cut to {w2} where the literal pool begins"},
     {ET_VECTOR_POOL, 'P', "the last page already holds literals, which the start vector overwrites"},
     {ET_KIND_CHANGED, 'S', "\"{s1}\" cannot be defined here: it is {s2}"},
+    {ET_DEFINED_BY_D, 'S', "\"{s1}\" cannot be defined here: -D {s1} on the command line defines it"},
     {ET_NOT_A_VALUE, 'S', "\"{s1}\" is a directive, not a value or an instruction"},
     {ET_UNDEFINED, 'U', "undefined symbol \"{s1}\""},
     {ET_UNDEFINED_PAL_I, 'U', "undefined symbol \"{s1}\" (PAL's indirect I is written @ here: TAD @X)"},

@@ -40,6 +40,7 @@ enum ERROR_TEXT : uint8_t {
     ET_BLOCK_CUT,           // P: n1 words asked, n2 words reserved
     ET_VECTOR_POOL,         // P: -
     ET_KIND_CHANGED,        // S: s1 name, s2 its kind
+    ET_DEFINED_BY_D,        // S: s1 name
     ET_NOT_A_VALUE,         // S: s1 name
     ET_UNDEFINED,           // U: s1 name
     ET_UNDEFINED_PAL_I,     // U: s1 name (I after a memory reference mnemonic)
