@@ -49,7 +49,7 @@ static DEFINITION aDefinitions[MAX_DEFINITIONS];
 static int nDefinitions;
 
 static const char szUsage[] =
-    "Usage: %s [-e] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+    "Usage: %s [-e] [-q] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
@@ -201,8 +201,12 @@ static void DefineCommandLineNames()
     for (int i = 0; i < nDefinitions; i++) {
         _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, TRUE);
         AddReference(pSym, TRUE);
-        DefineSymbol(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
-        CheckSameValue(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+        // A name the source defines as well is multiply defined from pass
+        // 1 on. Its letter belongs on the source's line that defines it
+        // again, not on whatever row is listed first.
+        SYMBOL_TYPE nType = (nPass == 2 && pSym->Type == SYMBOL_MULTIPLE) ? SYMBOL_MULTIPLE : SYMBOL_EQUATE;
+        DefineSymbol(pSym, nType, aDefinitions[i].nValue);
+        CheckSameValue(pSym, nType, aDefinitions[i].nValue);
     }
 }
 
@@ -590,6 +594,21 @@ void Assemble()
     FinishLocation();
 }
 
+// A name the source defines that -D has defined too: its S says so, ahead
+// of the text of a name defined twice in the source.
+static void FlagCommandLineName(const _SYMBOL *pSym)
+{
+    if (nPass != 2 || pSym->Type != SYMBOL_MULTIPLE) {
+        return;
+    }
+    for (int i = 0; i < nDefinitions; i++) {
+        if (strcmp(aDefinitions[i].szName, pSym->Name) == 0) {
+            FlagText(ET_DEFINED_BY_D, pSym->Name);
+            return;
+        }
+    }
+}
+
 BOOLEAN CheckDefinition()
 {
     char *pText = szSourceText;
@@ -603,11 +622,10 @@ BOOLEAN CheckDefinition()
     BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
     if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
         FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
-    } else if (fValue && *pText == ';') {
-        CheckComment(pText);
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);
+    FlagCommandLineName(pSym);
     DefineSymbol(pSym, SYMBOL_EQUATE, nValue);
     if (fValue) {
         CheckSameValue(pSym, SYMBOL_EQUATE, nValue);
@@ -629,6 +647,7 @@ BOOLEAN CheckLabel(char **pText)
         _SYMBOL *pSym = LookupSymbol(szName, TRUE);
         AddReference(pSym, TRUE);
         int32_t nLocation = static_cast<int32_t>(nField) * FIELD_SIZE + nPC;
+        FlagCommandLineName(pSym);
         DefineSymbol(pSym, SYMBOL_LABEL, nLocation);
         CheckSameValue(pSym, SYMBOL_LABEL, nLocation);
         fFound = TRUE;

@@ -39,6 +39,8 @@ void DotPUSHJ(char *pText);
 void DotPOPJ(char *pText);
 void DotTEXT(char *pText);
 void DotNOWARN(char *pText);
+void DotPALTEXT(char *pText);
+void DotNOPAL(char *pText);
 void DotPHASE(char *pText);
 void DotENDPHASE(char *pText);
 void DotERROR(char *pText);

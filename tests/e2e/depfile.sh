@@ -100,8 +100,8 @@ done <<'CASES'
 -MF src/lib/board.inc -I inc src/prog.trn|TARN - dependency file src/lib/board.inc is the source file
 -MF x.lst -l ./x.lst -I inc src/prog.trn|TARN - dependency file x.lst is the listing file
 -MF x.bin -b ./x.bin -I inc src/prog.trn|TARN - dependency file x.bin is the binary file
--MF a.d -MF b.d src/prog.trn|Usage: TARN [-e] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile
-src/prog.trn -MF|Usage: TARN [-e] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile
+-MF a.d -MF b.d src/prog.trn|Usage: TARN [-e] [-q] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile
+src/prog.trn -MF|Usage: TARN [-e] [-q] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile
 CASES
 cmp -s board.copy src/lib/board.inc || fail "an included file named by -MF was changed"
 grep -q 'HLT' src/prog.trn || fail "the source named by -MF was changed"

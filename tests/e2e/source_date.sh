@@ -34,7 +34,7 @@ cmp -s <(mask a/prog.lst) <(mask b/prog.lst) || fail "the two listings differ: $
 grep -q ' GKW  *14-NOV-23  22:13:20   Page   1$' a/prog.lst || fail "page header: $(sed -n 2p a/prog.lst)"
 
 # Refused values: the message and the usage line, status 1, no output.
-usage='Usage: TARN [-e] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile'
+usage='Usage: TARN [-e] [-q] [-m] [-s] [-MD] [-MF depfile] [-MP] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile'
 for value in '' 12x -5 ' 7' 1.5 253402300800 99999999999999999999999; do
   rm -f c/prog.lst c/prog.bin
   (cd c && SOURCE_DATE_EPOCH=$value "$tarn" prog.trn >../out 2>../err)
