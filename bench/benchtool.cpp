@@ -481,7 +481,7 @@ static int Floor(const char *lpszSource, const char *lpszList, long cbList, cons
 // Programs of many names
 //
 // N labels, each defined once and used three times (two memory references
-// on its page, one address constant), spelled L0001, L0002, ... (seq) or
+// on its page, one address constant), spelled L1, L2, ... (seq) or
 // as six random letters and digits (random): a lookup must cost the same
 // whichever spelling a program uses.
 
@@ -517,7 +517,7 @@ static int Names(const char *lpszKind, long nNames, const char *lpszOut)
                     break;
             }
         } else {
-            snprintf(aszNames[i], 8, "TAG%ld", i + 1);
+            snprintf(aszNames[i], 8, "L%ld", i + 1);
         }
     }
     // Four words a name: the label's own word, two references and a constant
