@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 
 std::map<std::string, PalSymbol> mapSymbols;
 
@@ -162,15 +165,23 @@ PalSymbol *EnterSymbol(const std::string &key, const std::string &spelling)
     return &s;
 }
 
+// Both tables are asked about nearly every word of the program: each is
+// indexed by name once, on its first use.
 TARN_KIND TarnBuiltin(const std::string &name, PWORD *pValue)
 {
-    for (const TARN_NAME &t : aTarnNames) {
-        if (name == t.pName) {
-            *pValue = t.nValue;
-            return t.nKind;
+    static const std::unordered_map<std::string, const TARN_NAME *> index = [] {
+        std::unordered_map<std::string, const TARN_NAME *> m;
+        for (const TARN_NAME &t : aTarnNames) {
+            m.emplace(t.pName, &t);
         }
+        return m;
+    }();
+    auto it = index.find(name);
+    if (it == index.end()) {
+        return TK_NONE;
     }
-    return TK_NONE;
+    *pValue = it->second->nValue;
+    return it->second->nKind;
 }
 
 bool IsTarnReserved(const std::string &name)
@@ -181,12 +192,8 @@ bool IsTarnReserved(const std::string &name)
 
 bool IsPseudoOp(const std::string &key)
 {
-    for (const char *p : aPseudoOps) {
-        if (key == p) {
-            return true;
-        }
-    }
-    return false;
+    static const std::unordered_set<std::string> index(std::begin(aPseudoOps), std::end(aPseudoOps));
+    return index.count(key) != 0;
 }
 
 void ExpungePermanent()
