@@ -147,7 +147,13 @@ void GetSystemDate(char *pText)
     unsigned nMonth = static_cast<unsigned>(tmNow.tm_mon) % 12u;
     int nDay = static_cast<int>(static_cast<unsigned>(tmNow.tm_mday) % 100u);
     int nYear = static_cast<int>(static_cast<unsigned>(tmNow.tm_year + 1900) % 100u);
-    snprintf(pText, DATE_TIME_SIZE, "%02d-%3s-%02d", nDay, aszMonths[nMonth], nYear);
+    // "%02d-%3s-%02d", formed by hand: every page header asks for it.
+    static_assert(DATE_TIME_SIZE >= 10, "the date takes 9 characters and its end");
+    const char *pMonth = aszMonths[nMonth];
+    char achDate[10] = {static_cast<char>('0' + nDay / 10), static_cast<char>('0' + nDay % 10), '-',
+                        pMonth[0], pMonth[1], pMonth[2], '-',
+                        static_cast<char>('0' + nYear / 10), static_cast<char>('0' + nYear % 10), '\0'};
+    memcpy(pText, achDate, sizeof achDate);
 }
 
 void GetSystemTime(char *pText)
@@ -156,7 +162,12 @@ void GetSystemTime(char *pText)
     int nHour = static_cast<int>(static_cast<unsigned>(tmNow.tm_hour) % 100u);
     int nMinute = static_cast<int>(static_cast<unsigned>(tmNow.tm_min) % 100u);
     int nSecond = static_cast<int>(static_cast<unsigned>(tmNow.tm_sec) % 100u);
-    snprintf(pText, DATE_TIME_SIZE, "%02d:%02d:%02d", nHour, nMinute, nSecond);
+    // "%02d:%02d:%02d", formed by hand as the date is.
+    static_assert(DATE_TIME_SIZE >= 9, "the time takes 8 characters and its end");
+    char achTime[9] = {static_cast<char>('0' + nHour / 10), static_cast<char>('0' + nHour % 10), ':',
+                       static_cast<char>('0' + nMinute / 10), static_cast<char>('0' + nMinute % 10), ':',
+                       static_cast<char>('0' + nSecond / 10), static_cast<char>('0' + nSecond % 10), '\0'};
+    memcpy(pText, achTime, sizeof achTime);
 }
 
 // Rows are built in a buffer and written with one call: a large program's
@@ -193,6 +204,19 @@ static void RowSpaces(ROW *pRow, size_t nCount)
     pRow->n += nCount;
 }
 
+// N blanks, N known where the row is formed: one store, no call of memset.
+template <size_t N>
+static void RowBlanks(ROW *pRow)
+{
+    static_assert(N <= 8, "a few blanks at a time");
+    if (ROW_SIZE - pRow->n < N) {
+        RowSpaces(pRow, N);
+        return;
+    }
+    memcpy(pRow->ach + pRow->n, "        ", N);
+    pRow->n += N;
+}
+
 // A string left-aligned in nWidth columns, as "%-Ns": never cut.
 static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
 {
@@ -207,6 +231,10 @@ static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
 template <unsigned BASE>
 static size_t DigitCount(unsigned nValue)
 {
+    if (BASE == 10 && nValue < 100000) {
+        // Line numbers: counted by comparison, no multiplication.
+        return nValue < 10 ? 1 : nValue < 100 ? 2 : nValue < 1000 ? 3 : nValue < 10000 ? 4 : 5;
+    }
     size_t nDigits = 1;
     for (uint64_t nPower = BASE; nPower <= nValue; nPower *= BASE) {
         nDigits++;
@@ -368,7 +396,7 @@ static void StartRow(ROW *pRow, BOOLEAN fSource)
     if (fSource) {
         RowLineNumber(pRow, nSourceFileNumber, nSourceLine, 4);
     } else {
-        RowSpaces(pRow, 4);
+        RowBlanks<4>(pRow);
     }
 }
 
@@ -377,7 +405,7 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     ROW row;
     StartRow(&row, fSource);
     if (szErrorFlags[0] == '\0') {
-        RowSpaces(&row, 4);         // most rows: no letters
+        RowBlanks<4>(&row);         // most rows: no letters
     } else {
         RowPadded(&row, szErrorFlags, 4);
     }
@@ -385,13 +413,13 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
         RowOctal<1>(&row, *pField);
         RowOctal<4>(&row, *pAddress);
     } else {
-        RowSpaces(&row, 5);
+        RowBlanks<5>(&row);
     }
-    RowSpaces(&row, 4);
+    RowBlanks<4>(&row);
     if (pCode != nullptr) {
         RowOctal<4>(&row, *pCode);
     } else {
-        RowSpaces(&row, 4);
+        RowBlanks<4>(&row);
     }
     if (fSource) {
         RowChar(&row, '\t');
