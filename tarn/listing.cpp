@@ -290,6 +290,20 @@ static void DigitsBefore(char *p, unsigned nValue)
 template <unsigned BASE>
 static void RowNumber(ROW *pRow, unsigned nValue, size_t nWidth, char chPad)
 {
+    constexpr size_t SHORT_WIDTH = 8;
+    if (BASE == 10 && chPad == ' ' && nWidth <= SHORT_WIDTH && nValue < 100000 &&
+        ROW_SIZE - pRow->n >= SHORT_WIDTH) {
+        // Line numbers and references, on every row: the column is blanked
+        // in one store (its tail is written over by what follows) and the
+        // digits are written into it.
+        size_t nDigits = DigitCount<10>(nValue);
+        size_t nTotal = (nDigits > nWidth) ? nDigits : nWidth;
+        char *pStart = pRow->ach + pRow->n;
+        memcpy(pStart, "        ", SHORT_WIDTH);
+        DigitsBefore<10>(pStart + nTotal, nValue);
+        pRow->n += nTotal;
+        return;
+    }
     size_t nDigits = DigitCount<BASE>(nValue);
     size_t nTotal = (nDigits > nWidth) ? nDigits : nWidth;
     if (nTotal > ROW_SIZE - pRow->n) {
