@@ -56,9 +56,11 @@ uninstall:
 	@bash scripts/uninstall.sh $(BUILD)
 
 # The legs run side by side: the plain tests and the examples on one
-# build, the sanitized tests on another, the fuzzers on a third.
+# build, the sanitized tests on another, the fuzzers on a third; at most
+# JOBS of them at once (JOBS=1: one after the other).
+LEGS = $(shell j='$(JOBS)'; [ "$$j" -lt 4 ] 2>/dev/null && echo "$$j" || echo 4)
 test: deps
-	@$(MAKE) -j 3 test-plain test-asan examples fuzz-short
+	@$(MAKE) -j $(LEGS) test-plain test-asan examples fuzz-short
 
 test-plain: build-tests
 	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
