@@ -12,7 +12,9 @@
 # Usage: bash bench/run.sh
 # Environment: BUILD (build directory, default build), RUNS (timed runs of each, default 5),
 #              BENCH_DIR (scratch directory, default a fresh one under /tmp),
-#              JOBS (compilers for a build of the programs, default every core).
+#              JOBS (compilers for a build of the programs, default every core),
+#              TARN_STEPS ("dir ...": earlier builds of tarn and pal2tarn timed beside these),
+#              ROM_STEPS ("dir ...": earlier builds of taperom timed beside this one).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -141,6 +143,25 @@ for dir in "${steps[@]}"; do
     cmp "$WORK/rom/low.hex" "$WORK/rom/step-low.hex" && cmp "$WORK/rom/high.hex" "$WORK/rom/step-high.hex" ||
         die "$dir/taperom writes another HEX pair"
 done
+# Earlier builds of tarn and pal2tarn to time beside these (TARN_STEPS="dir ..."),
+# each checked to write the same tape, the same listing but for its date and
+# time, and the same conversion first.
+read -r -a tsteps <<< "${TARN_STEPS:-}"
+# undated LISTING DIR: the listing without its date, time and the folder it was made in
+undated() {
+    sed -E -e 's/[0-9]{2}-[A-Z]{3}-[0-9]{2} +[0-9]{2}:[0-9]{2}:[0-9]{2}//' -e "s|$2/||I" "$1" | sed -E 's/ +$//'
+}
+for ((s = 0; s < ${#tsteps[@]}; s++)); do
+    dir=${tsteps[s]}
+    [ -x "$dir/tarn" ] && [ -x "$dir/pal2tarn" ] || die "no tarn and pal2tarn in $dir"
+    mkdir -p "$WORK/tst$s"
+    cp "$WORK/tarn/prog.trn" "$WORK/pal/prog.pal" "$WORK/tst$s/"
+    (cd "$WORK/tst$s" && "$dir/tarn" prog.trn 2>/dev/null && "$dir/pal2tarn" -o conv.trn prog.pal 2>/dev/null) ||
+        die "$dir failed on the program"
+    cmp -s "$WORK/tst$s/prog.bin" "$WORK/tarn/prog.bin" || die "$dir/tarn writes another tape"
+    cmp -s <(undated "$WORK/tst$s/prog.lst" "$WORK/tst$s") <(undated "$WORK/tarn/prog.lst" "$WORK/tarn") || die "$dir/tarn writes another listing"
+    cmp -s "$WORK/tst$s/conv.trn" "$WORK/p2t/prog.trn" || die "$dir/pal2tarn writes another conversion"
+done
 "$TAPEROM" -w "$WORK/tarn/$ROMTAPE" "$WORK/rom/words.mem" 2>/dev/null ||
     die "taperom -w failed on the .mem image"
 
@@ -171,6 +192,10 @@ for ((i = 1; i <= RUNS; i++)); do
     (cd "$WORK/p2t" && timed p2t "$PAL2TARN" prog.pal)
     (cd "$WORK/names" && timed seq "$TARN" seq.trn)
     (cd "$WORK/names" && timed random "$TARN" random.trn)
+    for ((s = 0; s < ${#tsteps[@]}; s++)); do
+        (cd "$WORK/tst$s" && timed "tst$s" "${tsteps[s]}/tarn" prog.trn)
+        (cd "$WORK/tst$s" && timed "pstep$s" "${tsteps[s]}/pal2tarn" -o conv.trn prog.pal)
+    done
     timed raw "$TAPEROM" "$WORK/tarn/$ROMTAPE" "$WORK/rom/low.bin" "$WORK/rom/high.bin"
     timed hex "$TAPEROM" "$WORK/tarn/$ROMTAPE" "$WORK/rom/low.hex" "$WORK/rom/high.hex"
     # The pair from srec_cat is two runs: their sum is one measurement.
@@ -234,11 +259,19 @@ rowi "floor: read twice, write the same" floor "$FLOOR_I"
 rowi "pal2tarn, the PAL form" p2t "$P2T_I"
 rowi "tarn, $NAMES names in sequence" seq "$SEQ_I"
 rowi "tarn, $NAMES names at random" random "$RANDOM_I"
+for ((s = 0; s < ${#tsteps[@]}; s++)); do
+    rowi "${tsteps[s]}/tarn" "tst$s" "$(count "$WORK/tst$s" "${tsteps[s]}/tarn" prog.trn)"
+    rowi "${tsteps[s]}/pal2tarn" "pstep$s" "$(count "$WORK/tst$s" "${tsteps[s]}/pal2tarn" -o conv.trn prog.pal)"
+done
 echo "Ratios, median of the pairs of one run each:"
 printf "  tarn / palbart          %6.2f  (goal: 0.33 or less)\n" "$(pairs tarn pal)"
 printf "  tarn / floor            %6.2f  (goal: 1.80 or less)\n" "$(pairs tarn floor)"
 printf "  pal2tarn / palbart      %6.2f  (goal: 1.00 or less)\n" "$(pairs p2t pal)"
 printf "  names in sequence / at random  %6.2f  (goal: about 1)\n" "$(pairs seq random)"
+for ((s = 0; s < ${#tsteps[@]}; s++)); do
+    printf "  %s: tarn / palbart %.2f, tarn / floor %.2f, pal2tarn / palbart %.2f\n" "${tsteps[s]}" \
+        "$(pairs "tst$s" pal)" "$(pairs "tst$s" floor)" "$(pairs "pstep$s" pal)"
+done
 echo "ROM images from the full tape [$ROMTAPE], $RUNS runs: wall best, wall median (CPU best):"
 row "taperom, raw binary pair" raw
 rowi "taperom, Intel HEX pair" hex "$HEX_I"
