@@ -106,12 +106,10 @@ static const char *const aPseudoOps[] = {
 
 std::string SymbolKey(const std::string &name)
 {
-    std::string sKey;
-    for (char c : name) {
-        if (sKey.size() == static_cast<size_t>(P_SIGNIFICANT)) {
-            break;
-        }
-        sKey += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // Formed in place: every name of every statement comes here.
+    std::string sKey(name, 0, static_cast<size_t>(P_SIGNIFICANT));
+    for (char &c : sKey) {
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     }
     return sKey;
 }

@@ -74,12 +74,14 @@ static void AddLine(std::string &out, const std::string &labels, const std::stri
             n = comment.find_first_not_of(" \t", n + 1);
         }
         bool fNumber = n != std::string::npos && comment[n] >= '0' && comment[n] <= '9';
-        line += (fNumber ? ";; " : "; ") + comment;
+        line += fNumber ? ";; " : "; ";
+        line += comment;
     }
     while (!line.empty() && line.back() == ' ') {
         line.pop_back();
     }
-    out += line + "\n";
+    out += line;
+    out += '\n';
 }
 
 std::string WriteTarnSource(const std::string &sourceName)
