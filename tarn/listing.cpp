@@ -260,6 +260,23 @@ constexpr DIGIT_PAIRS MakeDigitPairs()
 
 static constexpr DIGIT_PAIRS digitPairs = MakeDigitPairs();
 
+// The octal digit pairs 00 to 77: a word's four digits in two steps.
+struct OCTAL_PAIRS {
+    char ach[128];
+};
+
+constexpr OCTAL_PAIRS MakeOctalPairs()
+{
+    OCTAL_PAIRS pairs{};
+    for (int i = 0; i < 64; i++) {
+        pairs.ach[2 * i] = static_cast<char>('0' + i / 8);
+        pairs.ach[2 * i + 1] = static_cast<char>('0' + i % 8);
+    }
+    return pairs;
+}
+
+static constexpr OCTAL_PAIRS octalPairs = MakeOctalPairs();
+
 // Writes the digits of nValue in base BASE right to left, ending before p.
 template <unsigned BASE>
 static void DigitsBefore(char *p, unsigned nValue)
@@ -326,9 +343,13 @@ static void RowOctal(ROW *pRow, unsigned nValue)
         return;
     }
     char *p = pRow->ach + pRow->n;
-    for (size_t i = WIDTH; i-- > 0;) {
-        p[i] = static_cast<char>('0' + (nValue & 7u));
-        nValue >>= 3;
+    size_t i = WIDTH;
+    for (; i >= 2; i -= 2) {
+        memcpy(p + i - 2, &octalPairs.ach[2 * (nValue & 077u)], 2);   // two digits a step
+        nValue >>= 6;
+    }
+    if (i == 1) {
+        p[0] = static_cast<char>('0' + (nValue & 7u));
     }
     pRow->n += WIDTH;
 }
