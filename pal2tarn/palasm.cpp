@@ -30,6 +30,9 @@ static bool SameText(const std::string &a, const std::string &b)
     auto squeeze = [](const std::string &t) {
         std::string r;
         for (char c : t) {
+            if (c == OTHER_FIELD_MARK) {
+                continue;
+            }
             if (PalIsBlank(c)) {
                 if (!r.empty() && r.back() != ' ') {
                     r += ' ';
@@ -264,6 +267,7 @@ static void ProcessLine(const std::string &line)
         return;
     }
     std::string sComment;
+    bool fCommentMet = false;   // a "/" comment, perhaps empty
     bool fAny = false;
     size_t nItemsAtStart = palOutput.vecItems.size();
     if (palCond.fSkipping) {
@@ -278,6 +282,7 @@ static void ProcessLine(const std::string &line)
             break;
         }
         if (c == '/') {
+            fCommentMet = true;
             sComment = line.substr(palReader.nPos + 1);
             if (!sComment.empty() && PalIsBlank(sComment[0])) {
                 sComment.erase(0, 1);
@@ -329,7 +334,9 @@ static void ProcessLine(const std::string &line)
         last.sComment = last.sComment.empty() ? sComment : sComment + " (" + last.sComment + ")";
     } else if (!fAny) {
         PalAddItem(IK_COMMENT, "", sComment);
-        if (sComment.empty() && line.find_first_not_of(" \t\f") != std::string::npos) {
+        if (sComment.empty() && fCommentMet) {
+            palOutput.vecItems.back().fBare = true;   // a "/" alone is a ";" alone
+        } else if (sComment.empty() && line.find_first_not_of(" \t\f") != std::string::npos) {
             palOutput.vecItems.back().sComment = "PAL: " + line;
         }
     }

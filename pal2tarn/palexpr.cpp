@@ -103,6 +103,9 @@ static PalValue EvaluateLiteral(bool fPageZero)
         PalSetPoolText(nWord, std::string(1, fPageZero ? '[' : '(') +
                                   palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
         PalNamePoolWord(nWord, palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
+        if (fInnerOK) {
+            PalSetPoolValueText(nWord, inner.sTarn);
+        }
     }
     PalValue v = PalMakeValue(nAddress, PalUsePool(nWord, inner.sTarn, fInnerOK, nPage == 0));
     v.fUndefined = inner.fUndefined;
@@ -131,18 +134,9 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     if (pSym->nKind == PK_MRI) {
         return PalOctal(pSym->nValue);   // tarn would read an opcode here
     }
-    if (pSym->fLabel && pSym->nLabelField != palPlace.nField && pSym->nTarnValue == pSym->nValue) {
-        // tarn flags a label of another field: an equate names its address.
-        std::string sAlias = pSym->sTarn + "_F" + std::to_string(pSym->nLabelField);
-        if (sAlias.size() > static_cast<size_t>(P_TARN_SIGNIFICANT)) {
-            return PalOctal(pSym->nValue);
-        }
-        if (palReader.nPass == 2) {
-            palExpr.mapFieldAliases[sAlias] = {pSym->nValue, pSym->sTarn + ", a label of field " +
-                                                         std::to_string(pSym->nLabelField)};
-        }
-        return sAlias;
-    }
+    // tarn flags a label of another field: the mark has the line written
+    // inside .NOWARN F (the label itself follows its word when code moves).
+    std::string sMark = (pSym->fLabel && pSym->nLabelField != palPlace.nField) ? std::string(1, OTHER_FIELD_MARK) : "";
     *pForward = !pSym->fTarnWritten;
     *pTarnValue = pSym->nTarnValue;
     if (*pForward) {
@@ -152,7 +146,7 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
             *pTarnValue = it->second;
         }
     }
-    return pSym->sTarn;
+    return sMark + pSym->sTarn;
 }
 
 static PalValue EvaluateTerm()
@@ -226,7 +220,7 @@ static PalValue EvaluateTerm()
                             PalOctal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
         // tarn's "c" is the 7-bit code: written as "c"|200 where it leads
         // its group (tarn reads "|" left to right), else as the number.
-        if (ch > ' ' && ch < 0177 && ch != '"' && ch != ';' && ch != '[' && ch != ']') {
+        if (ch >= ' ' && ch < 0177 && ch != '"' && ch != ';' && ch != '[' && ch != ']') {
             v.sCharForm = std::string("\"") + ch + "\"|200";
         } else {
             v.fComment = true;
@@ -464,6 +458,9 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         }
         int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
         int nEntry = PalEnterPool(nPage, nAddress, true);
+        if (nEntry >= 0 && palReader.nPass == 2 && !palReader.fSandbox && fAddressOK) {
+            PalSetPoolValueText(nEntry, a.sTarn);
+        }
         PWORD nLink = (nEntry >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nEntry)].nAddress : 0;
         nWord |= static_cast<PWORD>(P_INDIRECT | P_CURRENT | (nLink & P_OFFSET_MASK));
         if (palReader.nPass == 2) {

@@ -31,7 +31,6 @@ struct PalExpr {
     int nLiteralDepth = 0;          // literals being read
     int nInPageZeroLiteral = 0;     // page-zero literals being read off page 0
     int nLinksMade = 0;             // off-page references given a link
-    std::map<std::string, std::pair<PWORD, std::string>> mapFieldAliases;  // equates for labels used from another field
 };
 
 // ---- Data --------------------------------------------------------------

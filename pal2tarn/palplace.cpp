@@ -113,18 +113,27 @@ void PalNamePoolWord(int nWord, const std::string &inner)
     while (!sInner.empty() && (sInner.back() == ')' || sInner.back() == ']' || PalIsBlank(sInner.back()))) {
         sInner.pop_back();
     }
-    if (sInner.empty() || !PalIsAlpha(sInner[0])) {
-        return;
-    }
+    bool fName = !sInner.empty() && PalIsAlpha(sInner[0]);
     for (char c : sInner) {
-        if (!PalIsAlnum(c)) {
-            return;
-        }
+        fName = fName && PalIsAlnum(c);
     }
+    // A word that holds a name is named after it, any other after its
+    // value (PZ.77); a name taken already keeps the address form.
     std::string sName = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".") +
-                        PalSymbolKey(sInner);
+                        (fName ? PalSymbolKey(sInner) : PalOctal(w.nValue));
     if (palPlace.setPoolNames.insert(sName).second) {
         w.sName = sName;
+    }
+}
+
+void PalSetPoolValueText(int nWord, const std::string &text)
+{
+    PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(nWord)];
+    // Only a text that reads the same at the end of the source: no
+    // location counter, no literal within.
+    if (w.sValueText.empty() && text.find_first_of("*[") == std::string::npos &&
+        text.find(REF_OPEN) == std::string::npos) {
+        w.sValueText = text;
     }
 }
 

@@ -15,6 +15,9 @@ constexpr PWORD START_LOCATION = 0200;
 // REF_OPEN, the reference's number in decimal, REF_CLOSE.
 constexpr char REF_OPEN  = '\001';
 constexpr char REF_CLOSE = '\002';
+// Before a name in a statement's text: a label of another field, which
+// tarn flags; the line is written inside .NOWARN F.
+constexpr char OTHER_FIELD_MARK = '\003';
 
 enum ITEM_KIND { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
 
@@ -25,6 +28,7 @@ struct OutItem {
     std::string sText;       // tarn statement (placeholders allowed) or equate "NAME = x"
     std::string sComment;    // without the leading "; "
     int         nVisit;      // the page visit the statement lies in
+    bool        fBare = false;   // a comment line without text: written as ";"
 };
 
 // A word of a literal pool as palbart placed it.
@@ -37,6 +41,7 @@ struct PoolWord {
     bool        fExplicit;   // written as a named word at the end of the tarn source
     std::string sName;       // that word's name
     std::string sText;       // the PAL literal that entered it, "(x" or "[x"; empty for a link
+    std::string sValueText;  // tarn text that gives its value at the end of the source, or empty
 };
 
 // One use of a pool word by a statement.
@@ -105,7 +110,10 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink);
 void PalSetPoolText(int nWord, const std::string &text);
 // The PAL literal that entered the word.
 void PalNamePoolWord(int nWord, const std::string &inner);
-// A page-zero word that holds a name gets a name after it (PZ.NAME).
+// A page-zero word is named after what it holds: a name (PZ.NAME), else its value (PZ.77).
+void PalSetPoolValueText(int nWord, const std::string &text);
+// The tarn text of the word's value, for its definition by name (kept
+// only where it reads the same at the end of the source).
 std::string PalUsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero);
 // A use of a pool word; the text standing for it.
 void PalLoseTarnPool();

@@ -55,9 +55,22 @@ static void PadTo(std::string &line, size_t nColumn)
     }
 }
 
-static void AddLine(std::string &out, const std::string &labels, const std::string &text,
+static void AddLine(std::string &out, const std::string &labels, const std::string &textMarked,
                     const std::string &comment)
 {
+    // A label of another field is used deliberately here: tarn's F is
+    // silenced for this line alone.
+    std::string text;
+    for (char c : textMarked) {
+        if (c != OTHER_FIELD_MARK) {
+            text += c;
+        }
+    }
+    bool fOtherField = text.size() != textMarked.size();
+    if (fOtherField) {
+        out += std::string(TEXT_COLUMN, ' ') + ".NOWARN F\n";
+        nStatementsWritten++;
+    }
     std::string line = labels;
     while (!line.empty() && line.back() == ' ') {
         line.pop_back();
@@ -78,6 +91,10 @@ static void AddLine(std::string &out, const std::string &labels, const std::stri
         line.pop_back();
     }
     out += line + "\n";
+    if (fOtherField) {
+        out += std::string(TEXT_COLUMN, ' ') + ".NOWARN\n";
+        nStatementsWritten++;
+    }
 }
 
 std::string WriteTarnSource(const std::string &sourceName)
@@ -97,15 +114,11 @@ std::string WriteTarnSource(const std::string &sourceName)
         }
         out += "\n";
     }
-    if (!palExpr.mapFieldAliases.empty()) {
-        AddLine(out, "", "", "addresses of labels used from another field (tarn flags such a label)");
-        for (const auto &entry : palExpr.mapFieldAliases) {
-            AddLine(out, entry.first, "= " + Octal(entry.second.first), entry.second.second);
-            nStatementsWritten++;
-        }
-        out += "\n";
-    }
     for (const OutItem &item : palOutput.vecItems) {
+        if (item.nKind == IK_COMMENT && item.fBare) {
+            out += ";\n";
+            continue;
+        }
         if (item.nKind == IK_COMMENT) {
             AddLine(out, "", "", item.sComment);
             continue;
@@ -153,7 +166,8 @@ std::string WriteTarnSource(const std::string &sourceName)
         }
         char sz[16];
         snprintf(sz, sizeof sz, "%04o", w.nValue);
-        AddLine(out, w.sName + ":", sz, w.sText.empty() ? "link" : "PAL: " + w.sText);
+        AddLine(out, w.sName + ":", w.sValueText.empty() ? std::string(sz) : w.sValueText,
+                w.sText.empty() ? "link" : "PAL: " + w.sText);
         nStatementsWritten++;
         nNext = w.nAddress + 1;
     }
