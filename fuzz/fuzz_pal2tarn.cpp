@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t nSize)
 {
     std::string sSource(reinterpret_cast<const char *>(pData), nSize);
     ConvertPal(sSource);
-    if (vecErrors.empty()) {
+    if (palReader.vecErrors.empty()) {
         std::string sTarn = WriteTarnSource("fuzz.pal");
         (void)sTarn;
     }
