@@ -10,11 +10,16 @@ PalReader palReader;
 
 static void (*pfnAngleClose)();   // the conditionals' handler of a ">"
 
+// "%o", formed by hand: every statement's text holds numbers written so.
 std::string PalOctal(unsigned n)
 {
-    char sz[16];
-    snprintf(sz, sizeof sz, "%o", n);
-    return sz;
+    char sz[12];                    // 32 bits: 11 octal digits at most
+    char *p = sz + sizeof sz;
+    do {
+        *--p = static_cast<char>('0' + (n & 7u));
+        n >>= 3;
+    } while (n != 0);
+    return std::string(p, static_cast<size_t>(sz + sizeof sz - p));
 }
 
 std::string PalOctal4(unsigned n)

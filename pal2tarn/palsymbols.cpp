@@ -7,12 +7,15 @@
 #include "paltarn.h"
 
 #include <cctype>
+#include <unordered_map>
 
 PalNames      palNames;
 PalTarnValues palTarnValues;
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
+// The same, indexed: the first word of nearly every statement is looked up.
+static std::unordered_map<std::string, const PalDirective *> mapDirectives;
 
 struct PERMANENT {
     const char *pName;
@@ -73,12 +76,10 @@ static_assert(sizeof aPermanent / sizeof aPermanent[0] == 136, "palbart has 136 
 
 std::string PalSymbolKey(const std::string &name)
 {
-    std::string sKey;
-    for (char c : name) {
-        if (sKey.size() == static_cast<size_t>(P_SIGNIFICANT)) {
-            break;
-        }
-        sKey += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // Formed in place: every name of every statement comes here.
+    std::string sKey(name, 0, static_cast<size_t>(P_SIGNIFICANT));
+    for (char &c : sKey) {
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     }
     return sKey;
 }
@@ -87,6 +88,10 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
 {
     aDirectives = aTable;
     nDirectives = nTable;
+    mapDirectives.clear();
+    for (size_t n = 0; n < nTable; n++) {
+        mapDirectives.emplace(aTable[n].pName, &aTable[n]);   // the first of a name, as a scan finds it
+    }
     palNames = PalNames{};
     palTarnValues = PalTarnValues{};
     for (const PERMANENT &p : aPermanent) {
@@ -135,12 +140,8 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
 
 const PalDirective *PalFindDirective(const std::string &key)
 {
-    for (size_t n = 0; n < nDirectives; n++) {
-        if (key == aDirectives[n].pName) {
-            return &aDirectives[n];
-        }
-    }
-    return nullptr;
+    auto it = mapDirectives.find(key);
+    return (it == mapDirectives.end()) ? nullptr : it->second;
 }
 
 bool PalIsDirective(const std::string &key)

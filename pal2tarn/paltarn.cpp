@@ -2,6 +2,8 @@
 // them, and tarn's rules for operators, operate groups and comments.
 #include "paltarn.h"
 
+#include <unordered_map>
+
 // tarn's base instruction set: names it defines in every source.
 const PalTarnName aPalTarnNames[] = {
     {"AND", TK_MRI, 00000}, {"TAD", TK_MRI, 01000}, {"ISZ", TK_MRI, 02000},
@@ -25,15 +27,23 @@ const PalTarnName aPalTarnNames[] = {
 const size_t nPalTarnNames = sizeof aPalTarnNames / sizeof aPalTarnNames[0];
 static_assert(sizeof aPalTarnNames / sizeof aPalTarnNames[0] == 51, "tarn's base set has 51 names");
 
+// Asked about nearly every word of the program: indexed by name on its
+// first use.
 TARN_KIND PalTarnBuiltin(const std::string &name, PWORD *pValue)
 {
-    for (const PalTarnName &t : aPalTarnNames) {
-        if (name == t.pName) {
-            *pValue = t.nValue;
-            return t.nKind;
+    static const std::unordered_map<std::string, const PalTarnName *> index = [] {
+        std::unordered_map<std::string, const PalTarnName *> m;
+        for (const PalTarnName &t : aPalTarnNames) {
+            m.emplace(t.pName, &t);
         }
+        return m;
+    }();
+    auto it = index.find(name);
+    if (it == index.end()) {
+        return TK_NONE;
     }
-    return TK_NONE;
+    *pValue = it->second->nValue;
+    return it->second->nKind;
 }
 
 bool PalTarnReserved(const std::string &name)
