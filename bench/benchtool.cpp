@@ -5,6 +5,11 @@
 //   benchtool load TAPE OUT    decode a binary loader tape into a 32768-word image
 //   benchtool split TAPE OUT   copy a one-segment tape as two segments, cut at field 4
 //   benchtool run CMD ARGS...  run CMD with its output discarded; print wall and CPU seconds
+//   benchtool floor SRC LIST NLIST TAPE NTAPE
+//                              the floor of an assembler's time: read SRC twice, write NLIST
+//                              bytes to LIST and NTAPE bytes to TAPE, and nothing else
+//   benchtool names KIND N FILE  write a tarn program of N names spelled in sequence
+//                              (KIND seq) or at random (KIND random), each used thrice
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -411,6 +416,134 @@ static int SplitTape(const char *lpszTape, const char *lpszOut)
 }
 
 // ---------------------------------------------------------------------------
+// Floor
+//
+// What no assembler of this program can avoid: starting, reading the source
+// once per pass, and writing a listing and a tape of the sizes tarn writes,
+// the listing emptied first and written 256 KB at a time, the tape in the
+// 64-byte blocks of its format. The bytes written are the source's own,
+// repeated: the kernel's cost does not depend on them.
+
+static int Floor(const char *lpszSource, const char *lpszList, long cbList, const char *lpszTape,
+                 long cbTape)
+{
+    static char abBuffer[256 * 1024];
+    long cbHeld = 0;
+    for (int nPass = 0; nPass < 2; nPass++) {
+        int fd = open(lpszSource, O_RDONLY);
+        if (fd < 0) {
+            perror(lpszSource);
+            return 1;
+        }
+        ssize_t cb;
+        long cbAt = 0;
+        while ((cb = read(fd, abBuffer + cbAt % (long)sizeof abBuffer,
+                          sizeof abBuffer - (size_t)(cbAt % (long)sizeof abBuffer))) > 0)
+            cbAt += cb;
+        close(fd);
+        if (cb < 0) {
+            perror(lpszSource);
+            return 1;
+        }
+        cbHeld = cbAt < (long)sizeof abBuffer ? cbAt : (long)sizeof abBuffer;
+    }
+    if (cbHeld == 0)
+        memset(abBuffer, ' ', sizeof abBuffer), cbHeld = sizeof abBuffer;
+    const struct { const char *lpszName; long cbTotal; long cbBlock; } outs[] = {
+        {lpszList, cbList, (long)sizeof abBuffer}, {lpszTape, cbTape, 64}};
+    for (const auto &o : outs) {
+        int fd = open(o.lpszName, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
+            perror(o.lpszName);
+            return 1;
+        }
+        for (long cbDone = 0; cbDone < o.cbTotal;) {
+            long cb = o.cbTotal - cbDone;
+            if (cb > o.cbBlock)
+                cb = o.cbBlock;
+            if (cb > cbHeld)
+                cb = cbHeld;
+            if (write(fd, abBuffer, (size_t)cb) != cb) {
+                perror(o.lpszName);
+                return 1;
+            }
+            cbDone += cb;
+        }
+        if (close(fd) != 0) {
+            perror(o.lpszName);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Programs of many names
+//
+// N labels, each defined once and used three times (two memory references
+// on its page, one address constant), spelled L1, L2, ... (seq) or
+// as six random letters and digits (random): a lookup must cost the same
+// whichever spelling a program uses.
+
+static int Names(const char *lpszKind, long nNames, const char *lpszOut)
+{
+    int fRandom = strcmp(lpszKind, "random") == 0;
+    if ((!fRandom && strcmp(lpszKind, "seq") != 0) || nNames < 1 || nNames > 8 * 4096 / 4) {
+        fprintf(stderr, "benchtool: names seq|random N (1 to 8192) FILE\n");
+        return 2;
+    }
+    FILE *pOut = fopen(lpszOut, "w");
+    if (pOut == nullptr) {
+        perror(lpszOut);
+        return 1;
+    }
+    char (*aszNames)[8] = (char (*)[8])calloc((size_t)nNames, 8);
+    if (aszNames == nullptr)
+        return 1;
+    nSeed = 0x6120u;
+    for (long i = 0; i < nNames; i++) {
+        if (fRandom) {
+            // A letter, then five letters or digits; a repeated name is drawn again.
+            static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            for (;;) {
+                aszNames[i][0] = kChars[Random(26)];
+                for (int k = 1; k < 6; k++)
+                    aszNames[i][k] = kChars[Random(36)];
+                aszNames[i][6] = '\0';
+                long j = 0;
+                while (j < i && strcmp(aszNames[j], aszNames[i]) != 0)
+                    j++;
+                if (j == i)
+                    break;
+            }
+        } else {
+            snprintf(aszNames[i], 8, "L%ld", i + 1);
+        }
+    }
+    // Four words a name: the label's own word, two references and a constant
+    // that names the label one page on.
+    int nField = -1;
+    for (long i = 0; i < nNames; i++) {
+        long nAddress = i * 4;
+        if (nAddress / 4096 != nField) {
+            nField = (int)(nAddress / 4096);
+            fprintf(pOut, "\t.FIELD %d\n\t.ORG 0\n", nField);
+        }
+        long nOther = (i + 32) % nNames;
+        if (nOther * 4 / 4096 != nField)
+            nOther = i;
+        fprintf(pOut, "%s:\t%04o\n\tTAD %s\n\tDCA %s\n\t%s\n", aszNames[i],
+                (unsigned)Random(010000), aszNames[i], aszNames[i], aszNames[nOther]);
+    }
+    free(aszNames);
+    if (fclose(pOut) != 0) {
+        perror(lpszOut);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
 // Timer
 
 static double Seconds(const struct timeval &tv)
@@ -462,6 +595,11 @@ int main(int argc, char **argv)
         return SplitTape(argv[2], argv[3]);
     if (argc >= 3 && strcmp(argv[1], "run") == 0)
         return RunTimed(argv + 2);
-    fprintf(stderr, "usage: benchtool gen DIR | load TAPE OUT | split TAPE OUT | run CMD [ARGS...]\n");
+    if (argc == 7 && strcmp(argv[1], "floor") == 0)
+        return Floor(argv[2], argv[3], atol(argv[4]), argv[5], atol(argv[6]));
+    if (argc == 5 && strcmp(argv[1], "names") == 0)
+        return Names(argv[2], atol(argv[3]), argv[4]);
+    fprintf(stderr, "usage: benchtool gen DIR | load TAPE OUT | split TAPE OUT | run CMD [ARGS...]\n"
+                    "       | floor SRC LIST NLIST TAPE NTAPE | names seq|random N FILE\n");
     return 2;
 }

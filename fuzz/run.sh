@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang++ and runs each for SECONDS (default 60)
 # from a seed corpus of the examples and the golden tests' inputs and images. Findings are
-# written to fuzz/findings/; any crash makes the script fail.
+# written to fuzz/findings/; any crash makes the script fail. JOBS
+# (default: every core) is how many compilers build them and how many
+# fuzzers run at once; each runs its full SECONDS whatever JOBS is.
 #   fuzz/run.sh [SECONDS]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+jobs=${JOBS:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "JOBS must be a number of jobs, not '$jobs'"; exit 1; }
 build=${FUZZ_BUILD:-$top/build-fuzz}
 findings=$top/fuzz/findings
 command -v clang++ >/dev/null || { echo "clang++ is needed (Debian packages clang, libclang-rt-14-dev)"; exit 1; }
 cmake -S "$top/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "$jobs" >/dev/null
 
 corpus=$build/corpus
 targets=(tarn tape hex taperom pal2tarn)
@@ -59,16 +63,22 @@ status=0
 export TMPDIR=$build/scratch
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
-pids=()
+# At most JOBS fuzzers at once: the next starts when one ends.
+running=0
 for target in "${targets[@]}"; do
+  if (( running >= jobs )); then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
   max_len=4096
   [[ $target == tarn || $target == pal2tarn ]] && max_len=1500
   ( cd "$build" && ./fuzz_$target "$corpus/$target" -max_total_time="$seconds" -max_len=$max_len \
       -close_fd_mask=3 -artifact_prefix="$findings/$target-" >"$build/$target.log" 2>&1 ) &
-  pids+=($!)
+  running=$((running + 1))
 done
-for i in "${!targets[@]}"; do
-  if ! wait "${pids[$i]}"; then status=1; fi
+while (( running > 0 )); do
+  wait -n || status=1
+  running=$((running - 1))
 done
 left=$(ls -A "$TMPDIR")
 if [[ -n $left ]]; then

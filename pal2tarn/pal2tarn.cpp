@@ -105,8 +105,8 @@ static int Convert(int argc, char **argv)
         return 1;
     }
     ConvertPal(sText);
-    if (!vecErrors.empty()) {
-        for (const PalError &e : vecErrors) {
+    if (!palReader.vecErrors.empty()) {
+        for (const PalError &e : palReader.vecErrors) {
             // A NUL quoted from the source is shown as the printer shows
             // every other unreadable byte.
             std::string sShown;
@@ -122,13 +122,13 @@ static int Convert(int argc, char **argv)
         fprintf(stderr, "PAL2TARN - unable to write %s\n", HostEscapedName(sOutput.c_str()));
         return 1;
     }
-    std::string sSummary = "PAL2TARN - " + Plural(nSourceLines, "line", "lines") + " read, " +
+    std::string sSummary = "PAL2TARN - " + Plural(palCounts.nSourceLines, "line", "lines") + " read, " +
                            Plural(nStatementsWritten, "statement", "statements") + " written, " +
-                           Plural(nLinksMade, "link", "links") + " made explicit, " +
-                           Plural(nPageZeroLiterals, "page-zero literal", "page-zero literals") + " placed, " +
-                           Plural(nRenamed, "name", "names") + " renamed";
-    if (nPageZeroBitWords > 0) {
-        sSummary += ", " + Plural(nPageZeroBitWords, "link reference", "link references") +
+                           Plural(palCounts.nLinksMade, "link", "links") + " made explicit, " +
+                           Plural(palCounts.nPageZeroLiterals, "page-zero literal", "page-zero literals") + " placed, " +
+                           Plural(palCounts.nRenamed, "name", "names") + " renamed";
+    if (palCounts.nPageZeroBitWords > 0) {
+        sSummary += ", " + Plural(palCounts.nPageZeroBitWords, "link reference", "link references") +
                     " on page 0 without PAL's current-page bit";
     }
     fprintf(stderr, "%s\n", sSummary.c_str());

@@ -1,11 +1,21 @@
-// palsymbols.cpp - palbart's permanent symbols, tarn's predefined names and
-// the table of every name of the program being converted.
+// palsymbols.cpp - owns the table of every name of the program being
+// converted (palbart's permanent symbols first), the tarn names given to
+// them, and the directive table handed over by the pass driver.
 #include "palsymbols.h"
 
-#include <cctype>
-#include <cstring>
+#include "palreader.h"
+#include "paltarn.h"
 
-std::map<std::string, PalSymbol> mapSymbols;
+#include <cctype>
+#include <unordered_map>
+
+PalNames      palNames;
+PalTarnValues palTarnValues;
+
+static const PalDirective *aDirectives;   // palbart's directives, by name
+static size_t nDirectives;
+// The same, indexed: the first word of nearly every statement is looked up.
+static std::unordered_map<std::string, const PalDirective *> mapDirectives;
 
 struct PERMANENT {
     const char *pName;
@@ -64,60 +74,28 @@ static const PERMANENT aPermanent[] = {
 };
 static_assert(sizeof aPermanent / sizeof aPermanent[0] == 136, "palbart has 136 permanent symbols");
 
-struct TARN_NAME {
-    const char *pName;
-    TARN_KIND   nKind;
-    PWORD       nValue;
-};
-
-// tarn's base instruction set: names it defines in every source.
-static const TARN_NAME aTarnNames[] = {
-    {"AND", TK_MRI, 00000}, {"TAD", TK_MRI, 01000}, {"ISZ", TK_MRI, 02000},
-    {"DCA", TK_MRI, 03000}, {"JMS", TK_MRI, 04000}, {"JMP", TK_MRI, 05000},
-    {"NOP", TK_OPR, 07000}, {"IAC", TK_OPR, 07001}, {"RAL", TK_OPR, 07004},
-    {"RTL", TK_OPR, 07006}, {"RAR", TK_OPR, 07010}, {"RTR", TK_OPR, 07012},
-    {"BSW", TK_OPR, 07002}, {"CML", TK_OPR, 07020}, {"CMA", TK_OPR, 07040},
-    {"CIA", TK_OPR, 07041}, {"CLL", TK_OPR, 07100}, {"STL", TK_OPR, 07120},
-    {"CLA", TK_OPR, 07200}, {"GLK", TK_OPR, 07204}, {"STA", TK_OPR, 07240},
-    {"HLT", TK_OPR, 07402}, {"OSR", TK_OPR, 07404}, {"SKP", TK_OPR, 07410},
-    {"SNL", TK_OPR, 07420}, {"SZL", TK_OPR, 07430}, {"SZA", TK_OPR, 07440},
-    {"SNA", TK_OPR, 07450}, {"SMA", TK_OPR, 07500}, {"SPA", TK_OPR, 07510},
-    {"LAS", TK_OPR, 07604}, {"MQL", TK_OPR, 07421}, {"MQA", TK_OPR, 07501},
-    {"SWP", TK_OPR, 07521}, {"CAM", TK_OPR, 07621}, {"ACL", TK_OPR, 07701},
-    {"CDF", TK_FIELD, 06201}, {"CIF", TK_FIELD, 06202}, {"CXF", TK_FIELD, 06203},
-    {"RDF", TK_IOT, 06214}, {"RIF", TK_IOT, 06224}, {"RIB", TK_IOT, 06234},
-    {"RMF", TK_IOT, 06244}, {"SKON", TK_IOT, 06000}, {"ION", TK_IOT, 06001},
-    {"IOF", TK_IOT, 06002}, {"SRQ", TK_IOT, 06003}, {"GTF", TK_IOT, 06004},
-    {"RTF", TK_IOT, 06005}, {"SGT", TK_IOT, 06006}, {"CAF", TK_IOT, 06007},
-};
-static_assert(sizeof aTarnNames / sizeof aTarnNames[0] == 51, "tarn's base set has 51 names");
-
-// palbart's directives (without its -a option: BANK, TITLE and the like
-// are ordinary names then).
-static const char *const aPseudoOps[] = {
-    "BINPUN", "DECIMA", "DEVICE", "DUBL", "EJECT", "ENPUNC", "EXPUNG",
-    "FIELD", "FILENA", "FIXMRI", "FIXTAB", "FLTG", "IFDEF", "IFNDEF", "IFNZRO",
-    "IFZERO", "NOPUNC", "OCTAL", "PAGE", "PAUSE",
-    "RELOC", "RIMPUN", "TEXT", "XLIST", "ZBLOCK",
-};
-
-std::string SymbolKey(const std::string &name)
+std::string PalSymbolKey(const std::string &name)
 {
-    std::string sKey;
-    for (char c : name) {
-        if (sKey.size() == static_cast<size_t>(P_SIGNIFICANT)) {
-            break;
-        }
-        sKey += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    // Formed in place: every name of every statement comes here.
+    std::string sKey(name, 0, static_cast<size_t>(P_SIGNIFICANT));
+    for (char &c : sKey) {
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     }
     return sKey;
 }
 
-void InitializePalSymbols()
+void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
 {
-    mapSymbols.clear();
+    aDirectives = aTable;
+    nDirectives = nTable;
+    mapDirectives.clear();
+    for (size_t n = 0; n < nTable; n++) {
+        mapDirectives.emplace(aTable[n].pName, &aTable[n]);   // the first of a name, as a scan finds it
+    }
+    palNames = PalNames{};
+    palTarnValues = PalTarnValues{};
     for (const PERMANENT &p : aPermanent) {
-        PalSymbol &s = mapSymbols[p.pName];
+        PalSymbol &s = palNames.mapSymbols[p.pName];
         s.sKey = p.pName;
         s.sSpelling = p.pName;
         s.nKind = p.nKind;
@@ -130,23 +108,22 @@ void InitializePalSymbols()
         s.sTarn = p.pName;
         s.nTarnValue = p.nValue;
         s.fTarnWritten = false;
-        s.fNeedsHeader = false;
     }
 }
 
-PalSymbol *FindSymbol(const std::string &key)
+PalSymbol *PalFindSymbol(const std::string &key)
 {
-    auto it = mapSymbols.find(key);
-    return (it == mapSymbols.end()) ? nullptr : &it->second;
+    auto it = palNames.mapSymbols.find(key);
+    return (it == palNames.mapSymbols.end()) ? nullptr : &it->second;
 }
 
-PalSymbol *EnterSymbol(const std::string &key, const std::string &spelling)
+PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
 {
-    auto it = mapSymbols.find(key);
-    if (it != mapSymbols.end()) {
+    auto it = palNames.mapSymbols.find(key);
+    if (it != palNames.mapSymbols.end()) {
         return &it->second;
     }
-    PalSymbol &s = mapSymbols[key];
+    PalSymbol &s = palNames.mapSymbols[key];
     s.sKey = key;
     s.sSpelling = spelling;
     s.nKind = PK_UNDEFINED;
@@ -158,44 +135,80 @@ PalSymbol *EnterSymbol(const std::string &key, const std::string &spelling)
     s.nDefsPass = 0;
     s.nTarnValue = 0;
     s.fTarnWritten = false;
-    s.fNeedsHeader = false;
     return &s;
 }
 
-TARN_KIND TarnBuiltin(const std::string &name, PWORD *pValue)
+const PalDirective *PalFindDirective(const std::string &key)
 {
-    for (const TARN_NAME &t : aTarnNames) {
-        if (name == t.pName) {
-            *pValue = t.nValue;
-            return t.nKind;
-        }
-    }
-    return TK_NONE;
+    auto it = mapDirectives.find(key);
+    return (it == mapDirectives.end()) ? nullptr : it->second;
 }
 
-bool IsTarnReserved(const std::string &name)
+bool PalIsDirective(const std::string &key)
 {
-    PWORD nDummy;
-    return TarnBuiltin(name, &nDummy) != TK_NONE;
+    return PalFindDirective(key) != nullptr;
 }
 
-bool IsPseudoOp(const std::string &key)
+void PalExpungePermanent()
 {
-    for (const char *p : aPseudoOps) {
-        if (key == p) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void ExpungePermanent()
-{
-    for (auto it = mapSymbols.begin(); it != mapSymbols.end();) {
+    for (auto it = palNames.mapSymbols.begin(); it != palNames.mapSymbols.end();) {
         if (it->second.fPermanent) {
-            it = mapSymbols.erase(it);
+            it = palNames.mapSymbols.erase(it);
         } else {
             ++it;
         }
+    }
+}
+
+void PalRecordTarnValue(const std::string &name, PWORD nValue)
+{
+    if (palReader.nPass == 2 && palTarnValues.fRecordTarnValues && !palReader.fSandbox) {
+        palTarnValues.mapTarnFinal[name] = nValue;
+    }
+}
+
+// A new definition of the symbol: its tarn name (KEY, KEY_2 for the
+// second, KEY_1 for a name tarn itself predefines).
+std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
+{
+    pSym->nDefsPass++;
+    std::string sName = pSym->sKey;
+    if (pSym->nDefsPass > 1 || PalTarnReserved(sName)) {
+        sName += "_" + std::to_string(pSym->nDefsPass);
+    }
+    std::string sUpper;
+    for (char c : spelling) {
+        sUpper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    }
+    if (palReader.nPass == 2 && sName != sUpper) {
+        palNames.nRenamed++;
+    }
+    return sName;
+}
+
+
+void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue)
+{
+    palNames.mapHeaderNames[key] = {fMRI, nValue};
+}
+
+void PalMarkDuplicate(const std::string &key)
+{
+    palNames.setDuplicates.insert(key);
+}
+
+void PalStartTarnValues(bool fRecord)
+{
+    palTarnValues.fRecordTarnValues = fRecord;
+}
+
+void PalResetSymbolsPass()
+{
+    for (auto &entry : palNames.mapSymbols) {
+        PalSymbol &s = entry.second;
+        s.nDefsPass = 0;
+        s.fTarnWritten = false;
+        // IFDEF asks what is defined so far in this pass.
+        s.fDefinedPass = s.fPermanent;
     }
 }

@@ -1,16 +1,15 @@
 // palsymbols.h - PAL's symbol table: the permanent symbols palbart knows,
-// the program's own names, and what each is called in the tarn source.
+// the program's own names, what each is called in the tarn source, and
+// palbart's directives (found here, handled by the directives module).
 #pragma once
 
 #include "paltypes.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 enum PAL_KIND { PK_UNDEFINED, PK_VALUE, PK_MRI };
-
-// tarn's own mnemonics: how a bare name reads there.
-enum TARN_KIND { TK_NONE, TK_MRI, TK_OPR, TK_FIELD, TK_IOT };
 
 struct PalSymbol {
     std::string sKey;          // the six significant characters, upper case
@@ -25,26 +24,59 @@ struct PalSymbol {
     std::string sTarn;         // the tarn name of the definition in force
     PWORD       nTarnValue;    // the value tarn gives that name
     bool        fTarnWritten;  // that tarn name is defined above the line being written
-    bool        fNeedsHeader;  // a permanent symbol tarn lacks, used: equated at the top
+};
+
+// A directive of palbart's and its handler; the table is the directives
+// module's, handed over by the pass driver.
+struct PalDirective {
+    const char *pName;         // its six significant characters
+    void (*pHandler)(const std::string &key, size_t nStart);
+};
+
+// The names of the program. The entries themselves are written by the
+// modules that define names (through the pointers handed out).
+struct PalNames {
+    std::map<std::string, PalSymbol> mapSymbols;   // every name met, by key
+    std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;   // permanent names tarn lacks: .OPDEF?, value
+    std::set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
+    int nRenamed = 0;                      // names tarn gets under another name
+};
+
+// What the first run of pass 2 learns for the second: the value each tarn
+// name gets where it is defined.
+struct PalTarnValues {
+    std::map<std::string, PWORD> mapTarnFinal;
+    bool fRecordTarnValues = false;        // this run fills mapTarnFinal
 };
 
 // ---- Data --------------------------------------------------------------
-extern std::map<std::string, PalSymbol> mapSymbols;   // every name met, by key
+extern PalNames      palNames;
+extern PalTarnValues palTarnValues;
 
 // ---- Code --------------------------------------------------------------
-void InitializePalSymbols();
-// Empties the table and enters palbart's permanent symbols.
-std::string SymbolKey(const std::string &name);
+void InitializePalSymbols(const PalDirective *aTable, size_t nTable);
+// Empties the table, enters palbart's permanent symbols and takes the directive table.
+void PalResetSymbolsPass();
+// The start of a pass: no definitions met yet; only permanent names defined.
+std::string PalSymbolKey(const std::string &name);
 // The name as PAL tells names apart: upper case, six characters.
-PalSymbol *FindSymbol(const std::string &key);
+PalSymbol *PalFindSymbol(const std::string &key);
 // The symbol of that key, or nullptr.
-PalSymbol *EnterSymbol(const std::string &key, const std::string &spelling);
+PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
 // The symbol of that key, entered undefined when new.
-TARN_KIND TarnBuiltin(const std::string &name, PWORD *pValue);
-// What the name is among tarn's predefined mnemonics (TK_NONE: an ordinary name).
-bool IsTarnReserved(const std::string &name);
-// True when tarn would not take the name as a label or equate of its own.
-bool IsPseudoOp(const std::string &key);
+const PalDirective *PalFindDirective(const std::string &key);
+// The directive of that key, or nullptr.
+bool PalIsDirective(const std::string &key);
 // True for the names of PAL's directives.
-void ExpungePermanent();
+void PalExpungePermanent();
 // Removes every symbol still holding its permanent value.
+std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling);
+// Counts a new definition of the symbol and names it for tarn.
+void PalRecordTarnValue(const std::string &name, PWORD nValue);
+// In the first run of pass 2: the value the name's definition gives it.
+void PalStartTarnValues(bool fRecord);
+// Whether this run of pass 2 records those values.
+void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue);
+// A permanent name tarn lacks is defined at the top of the tarn source.
+void PalMarkDuplicate(const std::string &key);
+// The tag is defined at two addresses: reported once.

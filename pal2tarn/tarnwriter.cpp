@@ -3,7 +3,10 @@
 // own pool gives palbart's words, by name where it does not.
 #include "tarnwriter.h"
 
-#include "palasm.h"
+#include "palexpr.h"
+#include "palplace.h"
+#include "palsymbols.h"
+#include "paltarn.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,9 +35,9 @@ static std::string Resolve(const std::string &text, int nDepth)
         size_t nEnd = text.find(REF_CLOSE, n);
         size_t nRef = static_cast<size_t>(std::stoul(text.substr(n + 1, nEnd - n - 1)));
         n = nEnd;
-        const PoolRef &r = vecPoolRefs[nRef];
-        const PoolWord &w = vecPoolWords[static_cast<size_t>(r.nWord)];
-        if (vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < 16) {
+        const PoolRef &r = palPlace.vecPoolRefs[nRef];
+        const PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(r.nWord)];
+        if (palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < 16) {
             out += "[" + Resolve(r.sInner, nDepth + 1) + "]";
         } else {
             out += w.sName;
@@ -52,9 +55,22 @@ static void PadTo(std::string &line, size_t nColumn)
     }
 }
 
-static void AddLine(std::string &out, const std::string &labels, const std::string &text,
+static void AddLine(std::string &out, const std::string &labels, const std::string &textMarked,
                     const std::string &comment)
 {
+    // A label of another field is used deliberately here: tarn's F is
+    // silenced for this line alone.
+    std::string text;
+    for (char c : textMarked) {
+        if (c != OTHER_FIELD_MARK) {
+            text += c;
+        }
+    }
+    bool fOtherField = text.size() != textMarked.size();
+    if (fOtherField) {
+        out += std::string(TEXT_COLUMN, ' ') + ".NOWARN F\n";
+        nStatementsWritten++;
+    }
     std::string line = labels;
     while (!line.empty() && line.back() == ' ') {
         line.pop_back();
@@ -69,17 +85,18 @@ static void AddLine(std::string &out, const std::string &labels, const std::stri
         }
         // tarn warns of a comment that begins with a number (a PAL habit
         // it cannot tell from this): a second ";" keeps it a plain comment.
-        size_t n = comment.find_first_not_of(" \t");
-        if (n != std::string::npos && (comment[n] == '+' || comment[n] == '-')) {
-            n = comment.find_first_not_of(" \t", n + 1);
-        }
-        bool fNumber = n != std::string::npos && comment[n] >= '0' && comment[n] <= '9';
-        line += (fNumber ? ";; " : "; ") + comment;
+        line += PalTarnWarnsOfComment(comment) ? ";; " : "; ";
+        line += comment;
     }
     while (!line.empty() && line.back() == ' ') {
         line.pop_back();
     }
-    out += line + "\n";
+    out += line;
+    out += '\n';
+    if (fOtherField) {
+        out += std::string(TEXT_COLUMN, ' ') + ".NOWARN\n";
+        nStatementsWritten++;
+    }
 }
 
 std::string WriteTarnSource(const std::string &sourceName)
@@ -87,9 +104,9 @@ std::string WriteTarnSource(const std::string &sourceName)
     nStatementsWritten = 0;
     std::string out;
     AddLine(out, "", "", "converted from the PAL source " + sourceName + " by pal2tarn");
-    if (!mapHeaderNames.empty()) {
+    if (!palNames.mapHeaderNames.empty()) {
         AddLine(out, "", "", "PAL's permanent symbols that tarn does not define");
-        for (const auto &entry : mapHeaderNames) {
+        for (const auto &entry : palNames.mapHeaderNames) {
             if (entry.second.first) {
                 AddLine(out, "", ".OPDEF " + entry.first + " " + Octal(entry.second.second), "");
             } else {
@@ -99,15 +116,11 @@ std::string WriteTarnSource(const std::string &sourceName)
         }
         out += "\n";
     }
-    if (!mapFieldAliases.empty()) {
-        AddLine(out, "", "", "addresses of labels used from another field (tarn flags such a label)");
-        for (const auto &entry : mapFieldAliases) {
-            AddLine(out, entry.first, "= " + Octal(entry.second.first), entry.second.second);
-            nStatementsWritten++;
+    for (const OutItem &item : palOutput.vecItems) {
+        if (item.nKind == IK_COMMENT && item.fBare) {
+            out += ";\n";
+            continue;
         }
-        out += "\n";
-    }
-    for (const OutItem &item : vecItems) {
         if (item.nKind == IK_COMMENT) {
             AddLine(out, "", "", item.sComment);
             continue;
@@ -124,7 +137,7 @@ std::string WriteTarnSource(const std::string &sourceName)
     }
     // Pool words written by name, where palbart placed them.
     std::vector<const PoolWord *> words;
-    for (const PoolWord &w : vecPoolWords) {
+    for (const PoolWord &w : palPlace.vecPoolWords) {
         if (w.fExplicit) {
             words.push_back(&w);
         }
@@ -155,7 +168,8 @@ std::string WriteTarnSource(const std::string &sourceName)
         }
         char sz[16];
         snprintf(sz, sizeof sz, "%04o", w.nValue);
-        AddLine(out, w.sName + ":", sz, w.sText.empty() ? "link" : "PAL: " + w.sText);
+        AddLine(out, w.sName + ":", w.sValueText.empty() ? std::string(sz) : w.sValueText,
+                w.sText.empty() ? "link" : "PAL: " + w.sText);
         nStatementsWritten++;
         nNext = w.nAddress + 1;
     }

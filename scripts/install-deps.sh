@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian's packages.
 # As root it installs what is missing; otherwise it names the packages.
+#   install-deps.sh           everything the tests, fuzzers and benchmark need
+#   install-deps.sh --build   only what building the programs needs
 set -eu
 
 # package:command-or-file that shows it is present
-needs=(
+build_needs=(
   "cmake:cmake"
   "g++:g++"
   "make:make"
+)
+test_needs=(
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "simh:pdp8"
   "srecord:srec_cat"
@@ -16,9 +20,16 @@ needs=(
   "groff-base:groff"
   "vim:vim"
   "faketime:faketime"
+  "valgrind:valgrind"
   "clang:clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
+
+case ${1:-} in
+  --build) needs=("${build_needs[@]}") ;;
+  "") needs=("${build_needs[@]}" "${test_needs[@]}") ;;
+  *) echo "usage: install-deps.sh [--build]" >&2; exit 2 ;;
+esac
 
 missing=()
 for entry in "${needs[@]}"; do

@@ -176,7 +176,13 @@ void GetSystemDate(char *pText)
     unsigned nMonth = static_cast<unsigned>(tmNow.tm_mon) % 12u;
     int nDay = static_cast<int>(static_cast<unsigned>(tmNow.tm_mday) % 100u);
     int nYear = static_cast<int>(static_cast<unsigned>(tmNow.tm_year + 1900) % 100u);
-    snprintf(pText, DATE_TIME_SIZE, "%02d-%3s-%02d", nDay, aszMonths[nMonth], nYear);
+    // "%02d-%3s-%02d", formed by hand: every page header asks for it.
+    static_assert(DATE_TIME_SIZE >= 10, "the date takes 9 characters and its end");
+    const char *pMonth = aszMonths[nMonth];
+    char achDate[10] = {static_cast<char>('0' + nDay / 10), static_cast<char>('0' + nDay % 10), '-',
+                        pMonth[0], pMonth[1], pMonth[2], '-',
+                        static_cast<char>('0' + nYear / 10), static_cast<char>('0' + nYear % 10), '\0'};
+    memcpy(pText, achDate, sizeof achDate);
 }
 
 void GetSystemTime(char *pText)
@@ -185,7 +191,12 @@ void GetSystemTime(char *pText)
     int nHour = static_cast<int>(static_cast<unsigned>(tmNow.tm_hour) % 100u);
     int nMinute = static_cast<int>(static_cast<unsigned>(tmNow.tm_min) % 100u);
     int nSecond = static_cast<int>(static_cast<unsigned>(tmNow.tm_sec) % 100u);
-    snprintf(pText, DATE_TIME_SIZE, "%02d:%02d:%02d", nHour, nMinute, nSecond);
+    // "%02d:%02d:%02d", formed by hand as the date is.
+    static_assert(DATE_TIME_SIZE >= 9, "the time takes 8 characters and its end");
+    char achTime[9] = {static_cast<char>('0' + nHour / 10), static_cast<char>('0' + nHour % 10), ':',
+                       static_cast<char>('0' + nMinute / 10), static_cast<char>('0' + nMinute % 10), ':',
+                       static_cast<char>('0' + nSecond / 10), static_cast<char>('0' + nSecond % 10), '\0'};
+    memcpy(pText, achTime, sizeof achTime);
 }
 
 // Rows are built in a buffer and written with one call: a large program's
@@ -222,6 +233,19 @@ static void RowSpaces(ROW *pRow, size_t nCount)
     pRow->n += nCount;
 }
 
+// N blanks, N known where the row is formed: one store, no call of memset.
+template <size_t N>
+static void RowBlanks(ROW *pRow)
+{
+    static_assert(N <= 8, "a few blanks at a time");
+    if (ROW_SIZE - pRow->n < N) {
+        RowSpaces(pRow, N);
+        return;
+    }
+    memcpy(pRow->ach + pRow->n, "        ", N);
+    pRow->n += N;
+}
+
 // A string left-aligned in nWidth columns, as "%-Ns": never cut.
 static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
 {
@@ -236,6 +260,10 @@ static void RowPadded(ROW *pRow, const char *p, size_t nWidth)
 template <unsigned BASE>
 static size_t DigitCount(unsigned nValue)
 {
+    if (BASE == 10 && nValue < 100000) {
+        // Line numbers: counted by comparison, no multiplication.
+        return nValue < 10 ? 1 : nValue < 100 ? 2 : nValue < 1000 ? 3 : nValue < 10000 ? 4 : 5;
+    }
     size_t nDigits = 1;
     for (uint64_t nPower = BASE; nPower <= nValue; nPower *= BASE) {
         nDigits++;
@@ -260,6 +288,23 @@ constexpr DIGIT_PAIRS MakeDigitPairs()
 }
 
 static constexpr DIGIT_PAIRS digitPairs = MakeDigitPairs();
+
+// The octal digit pairs 00 to 77: a word's four digits in two steps.
+struct OCTAL_PAIRS {
+    char ach[128];
+};
+
+constexpr OCTAL_PAIRS MakeOctalPairs()
+{
+    OCTAL_PAIRS pairs{};
+    for (int i = 0; i < 64; i++) {
+        pairs.ach[2 * i] = static_cast<char>('0' + i / 8);
+        pairs.ach[2 * i + 1] = static_cast<char>('0' + i % 8);
+    }
+    return pairs;
+}
+
+static constexpr OCTAL_PAIRS octalPairs = MakeOctalPairs();
 
 // Writes the digits of nValue in base BASE right to left, ending before p.
 template <unsigned BASE>
@@ -291,6 +336,20 @@ static void DigitsBefore(char *p, unsigned nValue)
 template <unsigned BASE>
 static void RowNumber(ROW *pRow, unsigned nValue, size_t nWidth, char chPad)
 {
+    constexpr size_t SHORT_WIDTH = 8;
+    if (BASE == 10 && chPad == ' ' && nWidth <= SHORT_WIDTH && nValue < 100000 &&
+        ROW_SIZE - pRow->n >= SHORT_WIDTH) {
+        // Line numbers and references, on every row: the column is blanked
+        // in one store (its tail is written over by what follows) and the
+        // digits are written into it.
+        size_t nDigits = DigitCount<10>(nValue);
+        size_t nTotal = (nDigits > nWidth) ? nDigits : nWidth;
+        char *pStart = pRow->ach + pRow->n;
+        memcpy(pStart, "        ", SHORT_WIDTH);
+        DigitsBefore<10>(pStart + nTotal, nValue);
+        pRow->n += nTotal;
+        return;
+    }
     size_t nDigits = DigitCount<BASE>(nValue);
     size_t nTotal = (nDigits > nWidth) ? nDigits : nWidth;
     if (nTotal > ROW_SIZE - pRow->n) {
@@ -313,9 +372,13 @@ static void RowOctal(ROW *pRow, unsigned nValue)
         return;
     }
     char *p = pRow->ach + pRow->n;
-    for (size_t i = WIDTH; i-- > 0;) {
-        p[i] = static_cast<char>('0' + (nValue & 7u));
-        nValue >>= 3;
+    size_t i = WIDTH;
+    for (; i >= 2; i -= 2) {
+        memcpy(p + i - 2, &octalPairs.ach[2 * (nValue & 077u)], 2);   // two digits a step
+        nValue >>= 6;
+    }
+    if (i == 1) {
+        p[0] = static_cast<char>('0' + (nValue & 7u));
     }
     pRow->n += WIDTH;
 }
@@ -397,7 +460,7 @@ static void StartRow(ROW *pRow, BOOLEAN fSource)
     if (fSource) {
         RowLineNumber(pRow, nSourceFileNumber, nSourceLine, 4);
     } else {
-        RowSpaces(pRow, 4);
+        RowBlanks<4>(pRow);
     }
 }
 
@@ -406,7 +469,7 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     ROW row;
     StartRow(&row, fSource);
     if (szErrorFlags[0] == '\0') {
-        RowSpaces(&row, 4);         // most rows: no letters
+        RowBlanks<4>(&row);         // most rows: no letters
     } else {
         RowPadded(&row, szErrorFlags, 4);
     }
@@ -421,14 +484,15 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     } else if (pField != nullptr && pAddress != nullptr) {
         RowOctal<1>(&row, *pField);
         RowOctal<4>(&row, *pAddress);
-        RowSpaces(&row, 4);
+        RowBlanks<4>(&row);
     } else {
-        RowSpaces(&row, 9);
+        RowBlanks<5>(&row);
+        RowBlanks<4>(&row);
     }
     if (pCode != nullptr) {
         RowOctal<4>(&row, *pCode);
     } else {
-        RowSpaces(&row, 4);
+        RowBlanks<4>(&row);
     }
     if (fSource) {
         RowChar(&row, '\t');

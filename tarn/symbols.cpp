@@ -122,8 +122,8 @@ static_assert(CountOf(aHarrisSet) == 24, "HM6120 set has 24 entries");
 
 // ---- Hashing and lookup --------------------------------------------------
 
-// The name's 32-bit hash, its magnitude: the home slot is this modulo
-// the table's size.
+// The name's 32-bit hash, its magnitude: the home slot is taken from it
+// by HashCode.
 static uint32_t HashValue(const char *pName)
 {
     // Unsigned arithmetic gives the same bits as a wrapping 32-bit signed sum.
@@ -138,9 +138,26 @@ static uint32_t HashValue(const char *pName)
     return nHash;
 }
 
+// The hash of names that differ only in their last characters (L001,
+// L002, ...) differs only in its low bits, and taken modulo the table's
+// size such names fill runs of neighbouring slots that every probe must
+// walk. Multiplied by an odd 64-bit constant (2^64 over the golden ratio)
+// every bit of the hash reaches the high half of the product; that half,
+// scaled to the table's size, is the home slot, so that a lookup costs
+// the same however the program's names are spelled.
+constexpr uint64_t HASH_MIX = 0x9E3779B97F4A7C15u;
+
 uint32_t HashCode(const char *pName)
 {
-    return HashValue(pName) % nSymbolSlots;
+    uint64_t nMixed = static_cast<uint64_t>(HashValue(pName)) * HASH_MIX;
+    uint64_t nHigh = nMixed >> 32;
+    return static_cast<uint32_t>((nHigh * nSymbolSlots) >> 32);
+}
+
+// The slot after nSlot, from the last back to the first.
+static inline uint32_t NextSlot(uint32_t nSlot)
+{
+    return nSlot + 1 == nSymbolSlots ? 0 : nSlot + 1;
 }
 
 static bool IsPrime(uint32_t n)
@@ -185,7 +202,7 @@ static void GrowTable()
         }
         uint32_t nSlot = HashCode(pOld[i]->Name);
         while (Symbols[nSlot] != nullptr) {
-            nSlot = (nSlot + 1) % nSymbolSlots;
+            nSlot = NextSlot(nSlot);
         }
         Symbols[nSlot] = pOld[i];
     }
@@ -200,7 +217,7 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
         if (strcmp(Symbols[nSlot]->Name, pName) == 0) {
             return Symbols[nSlot];
         }
-        nSlot = (nSlot + 1) % nSymbolSlots;
+        nSlot = NextSlot(nSlot);
         if (nSlot == nHome) {
             // The table grows long before this; a table filled some
             // other way still ends the run rather than probe forever.
@@ -216,7 +233,7 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
         GrowTable();
         nSlot = HashCode(pName);
         while (Symbols[nSlot] != nullptr) {
-            nSlot = (nSlot + 1) % nSymbolSlots;
+            nSlot = NextSlot(nSlot);
         }
     }
 

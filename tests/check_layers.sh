@@ -44,6 +44,6 @@ check() {
 check host host
 check tarn tarn messages source+outfile symbols+tape+depends listing location+fullness expressions pseudo_ops inputs driver main
 check taperom romtypes console pdpfile+romtools wordimage+tapelist taperom main
-check pal2tarn paltypes palfiles+palsymbols palasm tarnwriter pal2tarn main
+check pal2tarn paltypes palfiles+palreader+paltarn palsymbols palplace palexpr palcond paldirectives palasm tarnwriter pal2tarn main
 
 exit $failed

@@ -8,6 +8,9 @@
 # source.
 #   make_rule.sh TARN TAPEROM README
 set -u
+# Run under a make of the test suite's own (make -j test), the make here
+# would join that make's job server and say so: it runs as a user's does.
+unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
 tarn=$(realpath "$1") taperom=$(realpath "$2") readme=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,13 +6,15 @@
 # pal2tarn may refuse it the same way, or convert it, and then the
 # comparison with palbart's tape must pass.
 #
-#   mutate.sh PALGEN TAPEDUMP PAL2TARN TARN [palgen options]
+#   mutate.sh PALGEN TAPEDUMP PAL2TARN TARN PART PARTS [palgen options]
 #
-# Seeds 1..PAL2TARN_MUTATIONS (default 200). Failing programs are kept in
-# PAL2TARN_FAILED (default /tmp/pal2tarn-failed) as mNNN.pal.
+# The seeds 1..PAL2TARN_MUTATIONS (default 200) whose remainder modulo
+# PARTS is PART, so that CTest can run the parts side by side. Failing
+# programs are kept in PAL2TARN_FAILED (default /tmp/pal2tarn-failed) as
+# mNNN.pal.
 set -u
-palgen=$1 tapedump=$2 pal2tarn=$3 tarn=$4
-shift 4
+palgen=$1 tapedump=$2 pal2tarn=$3 tarn=$4 part=$5 parts=$6
+shift 6
 seeds=${PAL2TARN_MUTATIONS:-200}
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -22,6 +24,7 @@ kept=${PAL2TARN_FAILED:-/tmp/pal2tarn-failed}
 failures=0 rejected=0 refused=0 compared=0
 accepted=()
 for (( seed = 1; seed <= seeds; seed++ )); do
+  (( seed % parts == part )) || continue
   dir=$work/m$seed
   mkdir "$dir"
   "$palgen" --seed "$seed" --mutate "$@" >"$dir/m$seed.pal" || { echo "FAIL: palgen --seed $seed"; exit 1; }

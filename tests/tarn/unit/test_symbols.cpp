@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,15 +89,60 @@ using SymbolTableDeathTest = SymbolTable;
 
 // ---- Hashing and lookup ------------------------------------------------------
 
-TEST(SymbolHash, WorkedValues)
+// Names spelled in sequence (L001, L002, ...) and names made at random
+// cost a lookup alike: the average successful probe stays near what
+// linear probing gives names of random home slots, (1 + 1 / (1 - a)) / 2
+// at load a, in the first table and in the grown one. Home slots taken as
+// the hash modulo the size clustered such names into runs that made the
+// probes three to seven times as long.
+TEST_F(SymbolTable, ProbesStayShortHoweverNamesAreSpelled)
 {
-    const struct { const char *name; unsigned slot; } cases[] = {
-        {"A", 33}, {"AND", 921}, {"TAD", 765}, {"JMP", 1021}, {".END", 339},
-        {"START", 106},     // wraps past 2^31 and is taken by magnitude
-        {"", 0},
+    auto Sequential = [](int i) {
+        char sz[16];
+        snprintf(sz, sizeof sz, "L%03d", i);
+        return std::string(sz);
+    };
+    auto Numbered = [](int i) { return "TAG" + std::to_string(i); };
+    auto Random = [](int i) {
+        std::string name;
+        uint32_t n = static_cast<uint32_t>(i) * 2654435761u + 12345u;
+        for (int k = 0; k < 6; k++) {
+            n = n * 1103515245u + 12345u;
+            name += static_cast<char>('A' + (n >> 16) % 26);
+        }
+        return name;
+    };
+    const struct {
+        const char *what;
+        std::function<std::string(int)> name;
+        int count;
+        bool grown;            // the table has grown once they are in
+    } cases[] = {
+        {"sequential", Sequential, 500, false},
+        {"sequential", Sequential, 749, true},
+        {"numbered", Numbered, 4000, true},
+        {"random", Random, 500, false},
+        {"random", Random, 749, true},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(HashCode(c.name), c.slot) << c.name;
+        ResetRun();
+        std::vector<std::string> names;
+        for (int i = 0; i < c.count; i++) {
+            names.push_back(c.name(i));
+            LookupSymbol(names.back().c_str(), TRUE);
+        }
+        ASSERT_EQ(nSymbolSlots > SYMBOL_SLOTS, c.grown) << c.what << " " << c.count;
+        double probes = 0;
+        for (const std::string &name : names) {
+            uint32_t nHome = HashCode(name.c_str());
+            ASSERT_LT(nHome, nSymbolSlots);
+            int nSlot = SlotOf(LookupSymbol(name.c_str(), FALSE));
+            ASSERT_GE(nSlot, 0);
+            probes += 1 + (static_cast<uint32_t>(nSlot) + nSymbolSlots - nHome) % nSymbolSlots;
+        }
+        double load = static_cast<double>(FilledSlots()) / nSymbolSlots;
+        double expected = (1 + 1 / (1 - load)) / 2;
+        EXPECT_LT(probes / c.count, 1.25 * expected) << c.what << " " << c.count << " at load " << load;
     }
 }
 
@@ -142,9 +188,7 @@ TEST_F(SymbolTable, CollisionsProbeToTheNextSlotAndWrap)
 
 TEST_F(SymbolTable, TableGrowsAndFindsEveryNameAgain)
 {
-    // Home slots of a table that has not grown are those of 1039 slots.
     EXPECT_EQ(nSymbolSlots, SYMBOL_SLOTS);
-    EXPECT_EQ(HashCode("START"), 106u);
     _SYMBOL *pTAD = LookupSymbol("TAD", FALSE);
     ASSERT_NE(pTAD, nullptr);
 

@@ -1,0 +1,582 @@
+// palexpr.cpp - owns the reading of expressions as palbart computes them:
+// terms, operators, groups, literals, memory references and
+// microinstructions, each with the tarn text that gives the same value and
+// the value tarn computes from that text.
+#include "palexpr.h"
+
+#include "palplace.h"
+#include "palreader.h"
+#include "palsymbols.h"
+#include "paltarn.h"
+
+#include <cctype>
+
+PalExpr palExpr;
+
+constexpr int MAX_LITERAL_DEPTH = 32;   // literals within literals, as deep as any program goes
+
+void PalResetExprPass()
+{
+    palExpr.nRadix = 8;
+    palExpr.nLiteralDepth = 0;
+    palExpr.nInPageZeroLiteral = 0;
+}
+
+void PalResetExprRun()
+{
+    palExpr = PalExpr{};
+}
+
+void PalSetRadix(int nRadix)
+{
+    palExpr.nRadix = nRadix;
+}
+
+PalValue PalMakeValue(PWIDE n, const std::string &text)
+{
+    PalValue v;
+    v.nWide = n;
+    v.sTarn = text;
+    v.fOK = true;
+    v.nTarn = static_cast<PWORD>(n & P_WORD_MASK);
+    v.fUndefined = false;
+    v.fForward = false;
+    v.fSingle = true;
+    v.fComment = false;
+    v.fPool = false;
+    return v;
+}
+
+
+
+static PalValue EvaluateLiteral(bool fPageZero)
+{
+    char cClose = fPageZero ? ']' : ')';
+    palReader.nPos++;
+    if (palExpr.nLiteralDepth >= MAX_LITERAL_DEPTH) {
+        PalReportAlways("literals nested deeper than " + std::to_string(MAX_LITERAL_DEPTH));
+        palReader.nPos = palReader.pText->size();
+        return PalMakeValue(0, "0");
+    }
+    palExpr.nLiteralDepth++;
+    struct DepthGuard {
+        ~DepthGuard() { palExpr.nLiteralDepth--; }
+    } guard;
+    size_t nInnerStart = palReader.nPos;
+    if (PalIsBlankOrClose(PalPeek())) {
+        PalReport("illegal blank after the opening of a literal");
+    }
+    bool fOffPageZero = fPageZero && ((palPlace.nLoc >> 7) & (P_PAGES - 1)) != 0;
+    palExpr.nInPageZeroLiteral += fOffPageZero ? 1 : 0;
+    PalValue inner = PalEvaluateWord(cClose);
+    palExpr.nInPageZeroLiteral -= fOffPageZero ? 1 : 0;
+    if (PalPeek() == cClose) {
+        // (a blank that is a character constant, as in (" ), is no blank here)
+        if (palReader.nPos > nInnerStart && PalIsBlankOrClose((*palReader.pText)[palReader.nPos - 1]) &&
+            !(palReader.nPos >= nInnerStart + 2 && (*palReader.pText)[palReader.nPos - 2] == '"')) {
+            PalReport("illegal blank before the closing of a literal");
+        }
+        palReader.nPos++;
+        // palbart's own quirk: a blank after the closed literal of a literal.
+        if (PalIsBlankOrClose(PalPeek()) && palReader.pText->find_first_of("([", nInnerStart) < palReader.nPos - 1) {
+            PalReport("illegal blank after a literal that holds a literal");
+        }
+    }
+    PWORD nValue = static_cast<PWORD>(inner.nWide & P_WORD_MASK);
+    int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+    // On page 0 the current page is page zero: both kinds share its pool.
+    if (fPageZero) {
+        nPage = 0;
+    }
+    size_t nWordsBefore = palPlace.vecPoolWords.size();
+    int nWord = PalEnterPool(nPage, nValue, false);
+    // A current-page literal inside a page-zero one: the page-zero word is
+    // written as its number, so no tarn text would enter this one in tarn's
+    // pool; the page's pool words are written where palbart puts them.
+    if (palReader.nPass == 2 && palExpr.nInPageZeroLiteral > 0 && nPage != 0) {
+        PalLoseTarnPool();
+    }
+    bool fNewWord = palPlace.vecPoolWords.size() > nWordsBefore;
+    PWORD nAddress = (nWord >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nWord)].nAddress : 0;
+    bool fInnerOK = inner.fOK && inner.nTarn == nValue;
+    if (nWord >= 0 && palReader.nPass == 2 && fNewWord) {
+        PalSetPoolText(nWord, std::string(1, fPageZero ? '[' : '(') +
+                                  palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
+        PalNamePoolWord(nWord, palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
+        if (fInnerOK) {
+            PalSetPoolValueText(nWord, inner.sTarn);
+        }
+    }
+    PalValue v = PalMakeValue(nAddress, PalUsePool(nWord, inner.sTarn, fInnerOK, nPage == 0));
+    v.fUndefined = inner.fUndefined;
+    v.fComment = inner.fComment;
+    v.fPool = true;
+    return v;
+}
+
+// How a symbol is written in tarn when its value is used as an operand.
+static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValue)
+{
+    *pForward = false;
+    *pTarnValue = pSym->nValue;
+    if (pSym->fPermanent) {
+        PWORD nBuiltin = 0;
+        TARN_KIND k = PalTarnBuiltin(pSym->sKey, &nBuiltin);
+        if ((k == TK_OPR || k == TK_IOT) && nBuiltin == pSym->nValue) {
+            return pSym->sKey;
+        }
+        if (k != TK_NONE || pSym->nKind == PK_MRI) {
+            return PalOctal(pSym->nValue);
+        }
+        PalNeedHeaderName(pSym->sKey, false, pSym->nValue);
+        return pSym->sKey;
+    }
+    if (pSym->nKind == PK_MRI) {
+        return PalOctal(pSym->nValue);   // tarn would read an opcode here
+    }
+    // tarn flags a label of another field: the mark has the line written
+    // inside .NOWARN F (the label itself follows its word when code moves).
+    std::string sMark = (pSym->fLabel && pSym->nLabelField != palPlace.nField) ? std::string(1, OTHER_FIELD_MARK) : "";
+    *pForward = !pSym->fTarnWritten;
+    *pTarnValue = pSym->nTarnValue;
+    if (*pForward) {
+        // Defined further down: tarn gives it the value written there.
+        auto it = palTarnValues.mapTarnFinal.find(pSym->sTarn);
+        if (it != palTarnValues.mapTarnFinal.end()) {
+            *pTarnValue = it->second;
+        }
+    }
+    return sMark + pSym->sTarn;
+}
+
+static PalValue EvaluateTerm()
+{
+    char c = PalPeek();
+    if (isdigit(static_cast<unsigned char>(c))) {
+        size_t nStart = palReader.nPos;
+        PWIDE n = 0;
+        bool fBad = false;
+        while (isdigit(static_cast<unsigned char>(PalPeek()))) {
+            int d = PalPeek() - '0';
+            if (d >= palExpr.nRadix) {
+                fBad = true;
+            }
+            n = (n * palExpr.nRadix + d) & 0xFFFFFF;
+            palReader.nPos++;
+        }
+        if (fBad) {
+            PalReport("digit outside the radix in \"" + palReader.pText->substr(nStart, palReader.nPos - nStart) + "\"");
+        }
+        if (PalIsAlpha(PalPeek())) {
+            PalReport("numeric syntax of \"" + palReader.pText->substr(nStart, palReader.nPos - nStart + 1) + "\"");
+        }
+        PWORD n12 = static_cast<PWORD>(n & P_WORD_MASK);
+        std::string sText = (palExpr.nRadix == 10 && n == n12) ? std::to_string(n12) + "D" : PalOctal(n12);
+        return PalMakeValue(n12, sText);
+    }
+    if (PalIsAlpha(c)) {
+        std::string sName = PalScanName();
+        std::string sKey = PalSymbolKey(sName);
+        if (PalIsDirective(sKey)) {
+            PalReport("directive " + sName + " used as a value");
+            return PalMakeValue(0, "0");
+        }
+        PalSymbol *pSym = PalEnterSymbol(sKey, sName);
+        if (pSym->nKind == PK_UNDEFINED) {
+            PalReport("undefined symbol \"" + sName + "\"");
+            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? sKey : pSym->sTarn) : "0");
+            v.fUndefined = true;
+            return v;
+        }
+        if (pSym->nKind == PK_MRI && sKey != "I" && sKey != "Z") {
+            // Not the start of a statement (+TAD, TAD& X, -TAD (5)): palbart's
+            // reading of such a word is its own.
+            PalReportAlways("memory reference instruction " + sName + " used as a value");
+        }
+        bool fForward = false;
+        PWORD nTarnValue = 0;
+        std::string sText = TarnOperand(pSym, &fForward, &nTarnValue);
+        PalValue v = PalMakeValue(pSym->nValue, sText);
+        v.nTarn = nTarnValue;
+        v.fForward = fForward;
+        if (pSym->fPermanent) {
+            v.sOprName = pSym->sKey;
+        }
+        return v;
+    }
+    if (c == '.') {
+        palReader.nPos++;
+        return PalMakeValue(palPlace.nLoc, "*");
+    }
+    if (c == '"') {
+        palReader.nPos++;
+        char ch = PalPeek();
+        if (ch == '\0') {
+            PalReport("no character after \"");
+            return PalMakeValue(0, "0");
+        }
+        palReader.nPos++;
+        PalValue v = PalMakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
+                            PalOctal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
+        // tarn's "c" is the 7-bit code: written as "c"|200 where it leads
+        // its group (tarn reads "|" left to right), else as the number.
+        if (ch >= ' ' && ch < 0177 && ch != '"' && ch != ';' && ch != '[' && ch != ']') {
+            v.sCharForm = std::string("\"") + ch + "\"|200";
+        } else {
+            v.fComment = true;
+        }
+        return v;
+    }
+    if (c == '(' || c == '[') {
+        return EvaluateLiteral(c == '[');
+    }
+    PalReport(c == '\0' ? std::string("an operand is missing")
+                    : std::string("illegal character \"") + c + "\"");
+    if (c != '\0' && !PalAtTerminator(c)) {
+        palReader.nPos++;
+    }
+    return PalMakeValue(0, "0");
+}
+
+static bool IsOperator(char c)
+{
+    return c == '+' || c == '-' || c == '!' || c == '&' || c == '^' || c == '%';
+}
+
+// Terms joined by operators, left to right, wide until the end.
+static PalValue EvaluateGroup()
+{
+    PalValue g;
+    char cUnary = '\0';
+    if (PalPeek() == '-' || PalPeek() == '+') {
+        cUnary = PalPeek();
+        palReader.nPos++;
+        if (PalIsBlank(PalPeek())) {
+            PalReport("illegal blank after an operator");
+        }
+    }
+    g = EvaluateTerm();
+    if (!g.sCharForm.empty()) {
+        if (cUnary == '\0') {
+            g.sTarn = g.sCharForm;
+            g.fSingle = false;   // "c"|200 cannot follow a "|"
+        } else {
+            g.fComment = true;
+        }
+    }
+    if (cUnary == '-') {
+        g.nWide = (-g.nWide) & P_WORD_MASK;
+        g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
+        g.sTarn = "-" + g.sTarn;
+    }
+    while (IsOperator(PalPeek())) {
+        char op = PalPeek();
+        palReader.nPos++;
+        PalSkipBlanks();
+        if (IsOperator(PalPeek())) {
+            PalReport(std::string("an operator follows \"") + op + "\"");
+        }
+        if (PalPeek() == '(' || PalPeek() == '[') {
+            // palbart's word here is neither the sum nor anything else of
+            // the literal's address ("400!(3)" is 0377, "7777&(3)" 0003).
+            PalReport(std::string("a literal after the operator \"") + op + "\": palbart's value for it follows no rule");
+        }
+        PalValue r = EvaluateTerm();
+        if (!r.sCharForm.empty()) {
+            r.fComment = true;
+        }
+        PWIDE nRight = r.nWide & P_WORD_MASK;
+        switch (op) {
+        case '+': g.nWide += nRight; break;
+        case '-': g.nWide -= nRight; break;
+        case '!': g.nWide |= nRight; break;
+        case '&': g.nWide &= nRight; break;
+        case '^': g.nWide *= nRight; break;
+        case '%':
+            if (nRight == 0) {
+                // palbart itself dies on this: no word to bring over.
+                PalReportAlways("division by zero");
+            } else {
+                g.nWide /= nRight;
+            }
+            break;
+        }
+        // palbart computes in a C int: 32 bits, signed, division truncated.
+        g.nWide = static_cast<int32_t>(static_cast<uint32_t>(g.nWide & 0xFFFFFFFFLL));
+        if (op == '^' || op == '%') {
+            g.fOK = false;
+        } else {
+            char t = (op == '!') ? '|' : op;
+            g.sTarn += t;
+            g.sTarn += r.sTarn;
+            g.nTarn = PalTarnApply(g.nTarn, t, r.nTarn);
+        }
+        g.fOK = g.fOK && r.fOK;
+        g.fComment = g.fComment || r.fComment;
+        g.fPool = g.fPool || r.fPool;
+        g.sOprName.clear();
+        g.fUndefined = g.fUndefined || r.fUndefined;
+        g.fForward = g.fForward || r.fForward;
+        g.fSingle = false;
+    }
+    if (cUnary != '\0') {
+        g.fSingle = false;
+        g.sOprName.clear();
+    }
+    return g;
+}
+
+// Groups separated by blanks, ORed; tarn gets them joined with "|" (a group
+// after the first must be one term, as tarn reads "|" left to right).
+PalValue PalEvaluateGroups(char cClose)
+{
+    PalValue v = EvaluateGroup();
+    v.vGroups.push_back(v.sOprName);
+    for (;;) {
+        size_t nBefore = palReader.nPos;
+        // (a ")" that is a character constant, as in "), closes nothing)
+        bool fAfterLiteral = palReader.nPos > 0 && ((*palReader.pText)[palReader.nPos - 1] == ')' || (*palReader.pText)[palReader.nPos - 1] == ']') &&
+                             !(palReader.nPos >= 2 && (*palReader.pText)[palReader.nPos - 2] == '"');
+        PalSkipBlanks();
+        char c = PalPeek();
+        if (fAfterLiteral && !PalAtTerminator(c) && c != cClose) {
+            // palbart takes no further group after a literal: "(3) 4" and
+            // "TAD (3) CLA" are its illegal expression.
+            PalReport("illegal expression: a group after a literal");
+        }
+        if (PalAtTerminator(c) || c == cClose || palReader.nPos == nBefore) {
+            if (palReader.nPos == nBefore && !PalAtTerminator(c) && c != cClose) {
+                PalReport(std::string("illegal character \"") + c + "\"");
+                palReader.nPos++;
+                continue;
+            }
+            break;
+        }
+        PalValue g = EvaluateGroup();
+        v.nWide = (v.nWide & P_WORD_MASK) | (g.nWide & P_WORD_MASK);
+        v.sTarn += "|" + g.sTarn;
+        v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
+        v.fOK = v.fOK && g.fOK && g.fSingle;
+        v.fComment = v.fComment || g.fComment;
+        v.fPool = v.fPool || g.fPool;
+        v.vGroups.push_back(g.sOprName);
+        v.fUndefined = v.fUndefined || g.fUndefined;
+        v.fForward = v.fForward || g.fForward;
+        v.fSingle = false;
+    }
+    return v;
+}
+
+static bool IsMRIAt(PalSymbol **ppSym)
+{
+    if (!PalIsAlpha(PalPeek())) {
+        return false;
+    }
+    size_t nSave = palReader.nPos;
+    std::string sName = PalScanName();
+    PalSymbol *pSym = PalFindSymbol(PalSymbolKey(sName));
+    char c = PalPeek();
+    if (pSym != nullptr && pSym->nKind == PK_MRI && (PalIsBlankOrClose(c) || PalAtTerminator(c) || c == ')' || c == ']')) {
+        if (pSym->sKey == "I") {
+            PalReport("illegal indirect: I begins the word");
+        }
+        *ppSym = pSym;
+        return true;
+    }
+    palReader.nPos = nSave;
+    return false;
+}
+
+// tarn's name for a memory reference opcode.
+static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
+{
+    *pOK = true;
+    if (pSym->fPermanent) {
+        PWORD n = 0;
+        if (PalTarnBuiltin(pSym->sKey, &n) == TK_MRI && n == pSym->nValue) {
+            return pSym->sKey;
+        }
+        PalNeedHeaderName(pSym->sKey, true, pSym->nValue);   // a .OPDEF at the top
+        return pSym->sKey;
+    }
+    if (!pSym->fTarnWritten) {
+        *pOK = false;
+    }
+    return pSym->sTarn;
+}
+
+
+// A memory reference: I and Z, then the address; a link when it is off page.
+static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
+{
+    PWORD nWord = pOp->nValue;
+    bool fIndirect = false;
+    bool fOK = true;
+    std::string sOp = TarnOpcode(pOp, &fOK);
+    for (;;) {
+        PalSkipBlanks();
+        size_t nSave = palReader.nPos;
+        if (!PalIsAlpha(PalPeek())) {
+            break;
+        }
+        std::string sKey = PalSymbolKey(PalScanName());
+        char c = PalPeek();
+        bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
+        PalSymbol *pSym = PalFindSymbol(sKey);
+        if (fEnds && pSym != nullptr && pSym->nKind == PK_MRI && (sKey == "I" || sKey == "Z")) {
+            if (sKey == "I") {
+                fIndirect = true;
+            }
+            continue;
+        }
+        palReader.nPos = nSave;
+        break;
+    }
+    PalValue v;
+    if (PalAtTerminator(PalPeek()) || PalPeek() == cClose) {
+        v = PalMakeValue(0, "0");
+        v.sTarn = sOp + (fIndirect ? " @0" : " 0");
+        v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
+        v.nTarn = static_cast<PWORD>(v.nWide);
+        v.fOK = fOK;
+        return v;
+    }
+    PalValue a = PalEvaluateGroups(cClose);
+    PWORD nAddress = static_cast<PWORD>(a.nWide & P_WORD_MASK);
+    bool fAddressOK = a.fOK && a.nTarn == nAddress;
+    v = a;
+    v.fSingle = false;
+    if ((nAddress & P_PAGE_MASK) == 0) {
+        nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | nAddress);
+        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+    } else if ((nAddress & P_PAGE_MASK) == (palPlace.nLoc & P_PAGE_MASK)) {
+        nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | P_CURRENT | (nAddress & P_OFFSET_MASK));
+        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+    } else {
+        if (fIndirect) {
+            PalReport("indirect reference off the page (" + PalOctal(nAddress) + ")");
+        }
+        int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+        int nEntry = PalEnterPool(nPage, nAddress, true);
+        if (nEntry >= 0 && palReader.nPass == 2 && !palReader.fSandbox && fAddressOK) {
+            PalSetPoolValueText(nEntry, a.sTarn);
+        }
+        PWORD nLink = (nEntry >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nEntry)].nAddress : 0;
+        nWord |= static_cast<PWORD>(P_INDIRECT | P_CURRENT | (nLink & P_OFFSET_MASK));
+        if (palReader.nPass == 2) {
+            palExpr.nLinksMade++;
+        }
+        v.sTarn = sOp + " @" + PalUsePool(nEntry, a.sTarn, fAddressOK, nPage == 0);
+        if (nPage == 0) {
+            PalNoteLinkOnPageZero();
+        }
+        fAddressOK = true;
+    }
+    v.nWide = nWord;
+    v.nTarn = nWord;   // checked through the address above
+    v.fOK = fOK && fAddressOK;
+    return v;
+}
+
+// Microinstructions written one after another: tarn's own form when tarn
+// takes that combination; a field instruction with its field number; the
+// word itself where tarn's groups refuse what PAL simply ORs.
+static PalValue TarnMicroinstructions(PalValue v)
+{
+    size_t nGroups = v.vGroups.size();
+    PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    if (nGroups >= 2 && (v.vGroups[0] == "CDF" || v.vGroups[0] == "CIF" || v.vGroups[0] == "CDI") &&
+        (nWord & 07700) == 06200 && (nWord & 7) >= 1 && (nWord & 7) <= 3) {
+        static const char *const aField[] = {"", "CDF", "CIF", "CXF"};
+        v.sTarn = std::string(aField[nWord & 7]) + " " + PalOctal((nWord >> 3) & 7);
+        v.nTarn = nWord;
+        v.fOK = true;
+        v.fComment = true;
+        return v;
+    }
+    if (nGroups < 2) {
+        return v;
+    }
+    bool fAllOperate = true;
+    for (const std::string &k : v.vGroups) {
+        PWORD n = 0;
+        if (k.empty() || PalTarnBuiltin(k, &n) != TK_OPR) {
+            fAllOperate = false;
+        }
+    }
+    bool fAnyOperate = false;
+    for (const std::string &k : v.vGroups) {
+        PWORD n = 0;
+        if (!k.empty() && PalTarnBuiltin(k, &n) == TK_OPR) {
+            fAnyOperate = true;
+        }
+    }
+    if (!fAllOperate) {
+        if (fAnyOperate && (nWord & 07000) == 07000) {
+            v.fOK = false;   // tarn lists only operate names together
+        }
+        return v;
+    }
+    PWORD nAcc = 0;
+    bool fFits = true;
+    std::string sText;
+    for (size_t n = 0; n < nGroups; n++) {
+        PWORD nNext = 0;
+        PalTarnBuiltin(v.vGroups[n], &nNext);
+        if (n > 0 && nAcc != 07200 && nNext != 07200 && PalOperateGroup(nAcc) != PalOperateGroup(nNext)) {
+            fFits = false;
+        }
+        nAcc = static_cast<PWORD>(n == 0 ? nNext : (nAcc | nNext));
+        sText += (n > 0 ? " " : "") + v.vGroups[n];
+    }
+    if (fFits) {
+        v.sTarn = sText;
+    } else {
+        v.fOK = false;
+    }
+    return v;
+}
+
+// One word: a memory reference, or groups of terms ORed together.
+PalValue PalEvaluateWord(char cClose)
+{
+    PalSkipBlanks();
+    PalSymbol *pOp = nullptr;
+    // A "+" before a memory reference leaves it one (palbart: +JMP X is JMP X).
+    size_t nBefore = palReader.nPos;
+    if (PalPeek() == '+') {
+        palReader.nPos++;
+        if (!IsMRIAt(&pOp)) {
+            palReader.nPos = nBefore;
+        } else {
+            return EvaluateMRI(pOp, cClose);
+        }
+    }
+    if (IsMRIAt(&pOp)) {
+        return EvaluateMRI(pOp, cClose);
+    }
+    if (PalAtTerminator(PalPeek()) || PalPeek() == cClose) {
+        PalReport("an operand is missing");
+        return PalMakeValue(0, "0");
+    }
+    PalValue v = PalEvaluateGroups(cClose);
+    return TarnMicroinstructions(v);
+}
+
+// The operand of "*", PAGE, FIELD, ZBLOCK and RELOC: one group; a blank
+// ends it and what follows is the next statement of the line.
+PalValue PalEvaluateOperand()
+{
+    PalSkipBlanks();
+    if (PalAtTerminator(PalPeek())) {
+        PalReport("an operand is missing");
+        return PalMakeValue(0, "0");
+    }
+    PalValue v = EvaluateGroup();
+    char c = PalPeek();
+    if (!PalIsBlank(c) && !PalAtTerminator(c) && c != '>') {
+        PalReport(std::string("illegal expression at \"") + c + "\"");
+    }
+    PalReadOn();
+    return v;
+}

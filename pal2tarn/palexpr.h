@@ -1,0 +1,53 @@
+// palexpr.h - PAL's expressions: a word, its groups and terms, as palbart
+// computes them, and beside each value its tarn text.
+#pragma once
+
+#include "paltypes.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A value as palbart computes it, and the tarn text for it with the value
+// tarn will compute from that text.
+struct PalValue {
+    PWIDE       nWide;      // palbart's value before the final mask
+    std::string sTarn;
+    bool        fOK;        // sTarn can be written (no operator tarn lacks)
+    PWORD       nTarn;      // tarn's value of sTarn
+    bool        fUndefined; // a name without a value was used
+    bool        fForward;   // sTarn uses a tarn name defined further down
+    bool        fSingle;    // one term, no operator
+    bool        fComment;   // the PAL text is worth keeping beside the tarn text
+    std::string sOprName;   // a lone term naming a permanent symbol (its key)
+    std::string sCharForm;  // a character constant's tarn form, for a term that leads its group
+    std::vector<std::string> vGroups;   // the key of each blank-separated group that is a lone permanent name
+    bool        fPool;      // refers to a literal's word (named at the end of the tarn source)
+};
+
+struct PalExpr {
+    int nRadix = 8;                 // 8, or 10 after DECIMAL
+    int nLiteralDepth = 0;          // literals being read
+    int nInPageZeroLiteral = 0;     // page-zero literals being read off page 0
+    int nLinksMade = 0;             // off-page references given a link
+};
+
+// ---- Data --------------------------------------------------------------
+extern PalExpr palExpr;
+
+// ---- Code --------------------------------------------------------------
+void PalResetExprRun();
+// A new run of a pass: no links, no aliases, octal.
+void PalResetExprPass();
+// The start of a pass: octal.
+void PalSetRadix(int nRadix);
+// DECIMAL and OCTAL.
+PalValue PalMakeValue(PWIDE n, const std::string &text);
+// A plain value with its tarn text.
+PalValue PalEvaluateWord(char cClose);
+// One word: a memory reference, or groups ORed; cClose ends it (or a terminator).
+PalValue PalEvaluateGroups(char cClose);
+// Groups separated by blanks, ORed.
+PalValue PalEvaluateOperand();
+// The operand of *, PAGE, FIELD, ZBLOCK and RELOC: one group (a blank ends it).

@@ -1,0 +1,358 @@
+// palplace.cpp - owns the placement of the pass: the counter and the
+// field, RELOC and NOPUNCH, the pools and their references, the visits,
+// the use of every word of memory; and the items of the tarn source.
+#include "palplace.h"
+
+#include "palreader.h"
+#include "palsymbols.h"
+
+PalPlace  palPlace;
+PalOutput palOutput;
+
+// ---- Locations, visits and memory ----------------------------------------
+
+void PalNewVisit()
+{
+    palPlace.nVisit++;
+    if (palReader.nPass == 2) {
+        int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+        // tarn's pool for this visit starts empty at the top of the page:
+        // it gives palbart's words only if palbart's pool of the page is empty too.
+        palPlace.vecVisitTarnPool.push_back(nPage != 0 && palPlace.aPool[nPage].empty());
+    }
+}
+
+void PalSetLocation(PWORD nNew)
+{
+    nNew &= P_WORD_MASK;
+    bool fNewPage = (nNew & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
+    if (fNewPage && palPlace.fNoPunch && !palPlace.aPool[(palPlace.nLoc >> 7) & (P_PAGES - 1)].empty() && palReader.nPass == 2) {
+        PalReportAlways("a page with literals left under NOPUNCH: palbart does not punch its pool");
+    }
+    palPlace.nLoc = nNew;
+    if (fNewPage) {
+        PalNewVisit();
+    }
+}
+
+static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
+{
+    size_t n = static_cast<size_t>(nF) * 010000 + nAddress;
+    if (palReader.nPass != 2) {
+        return;
+    }
+    signed char nOld = palPlace.aUse[n];
+    if ((nOld == 1 && nWhat == 2) || (nOld == 2 && nWhat == 1)) {
+        PalReport("the literal pool at " + PalOctal(static_cast<unsigned>(n)) + " meets code (palbart's page overflow)");
+    } else if (nOld == 2 && nWhat == 2 && palPlace.aPoolValue[n] != nValue) {
+        PalReportAlways("a literal at " + PalOctal(static_cast<unsigned>(n)) +
+                    " overwrites a literal of an earlier FIELD (palbart starts every pool anew at FIELD)");
+    }
+    if (nWhat == 1 || nOld == 0) {
+        palPlace.aUse[n] = nWhat;
+    }
+    if (nWhat == 2) {
+        palPlace.aPoolValue[n] = nValue;
+    }
+}
+
+// A word of code: its address is taken, the counter advances (a new page
+// reached by running on is a new visit, as in tarn).
+void PalEmitWord(PWORD nValue)
+{
+    if (palPlace.fNeedOrigin && !palPlace.fNoPunch) {
+        PalReportAlways("a word punched after ENPUNCH before any origin: palbart's tape loads it at another address");
+        palPlace.fNeedOrigin = false;
+    }
+    if (palPlace.fReloc) {
+        if (!palPlace.fNoPunch) {
+            MarkUse(palPlace.nField, palPlace.nPhysical, 1, nValue);
+        }
+        palPlace.nPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        palPlace.nLoc = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+        return;
+    }
+    if (!palPlace.fNoPunch) {
+        MarkUse(palPlace.nField, palPlace.nLoc, 1, nValue);
+    }
+    if (palPlace.nLoc == P_WORD_MASK) {
+        // palbart's counter wraps to 0000 of the field; tarn's would run past it.
+        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine) {
+            PalAddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
+        } else if (palPlace.fWordsInLine) {
+            PalReportAlways("the words of this statement run past 7777");
+        }
+    }
+    PWORD nNext = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+    PalSetLocation(nNext);
+}
+
+// ---- Literal pools -----------------------------------------------------
+
+static std::string PoolName(int nF, PWORD nAddress)
+{
+    char sz[32];
+    if ((nAddress & P_PAGE_MASK) == 0) {
+        snprintf(sz, sizeof sz, "PZ%d_%03o", nF, nAddress);
+    } else {
+        snprintf(sz, sizeof sz, "LP%d_%04o", nF, nAddress);
+    }
+    return sz;
+}
+
+
+// A page-zero word that holds a name gets a name after it (PZ.NAME,
+// PZ1.NAME in field 1): a name no PAL name can be, as PAL names hold no ".".
+void PalNamePoolWord(int nWord, const std::string &inner)
+{
+    PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(nWord)];
+    if ((w.nAddress & P_PAGE_MASK) != 0) {
+        return;
+    }
+    std::string sInner = inner;
+    while (!sInner.empty() && (sInner.back() == ')' || sInner.back() == ']' || PalIsBlank(sInner.back()))) {
+        sInner.pop_back();
+    }
+    bool fName = !sInner.empty() && PalIsAlpha(sInner[0]);
+    for (char c : sInner) {
+        fName = fName && PalIsAlnum(c);
+    }
+    // A word that holds a name is named after it, any other after its
+    // value (PZ.77); a name taken already keeps the address form.
+    std::string sName = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".") +
+                        (fName ? PalSymbolKey(sInner) : PalOctal(w.nValue));
+    if (palPlace.setPoolNames.insert(sName).second) {
+        w.sName = sName;
+    }
+}
+
+void PalSetPoolValueText(int nWord, const std::string &text)
+{
+    PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(nWord)];
+    // Only a text that reads the same at the end of the source: no
+    // location counter, no literal within.
+    if (w.sValueText.empty() && text.find_first_of("*[") == std::string::npos &&
+        text.find(REF_OPEN) == std::string::npos) {
+        w.sValueText = text;
+    }
+}
+
+// Finds or enters the value in the pool of the page; the word's index.
+int PalEnterPool(int nPage, PWORD nValue, bool fLink)
+{
+    std::vector<int> &pool = palPlace.aPool[nPage];
+    for (int n : pool) {
+        if (palPlace.vecPoolWords[static_cast<size_t>(n)].nValue == nValue) {
+            return n;
+        }
+    }
+    PWORD nAddress = static_cast<PWORD>(nPage * P_PAGE_SIZE + P_OFFSET_MASK - pool.size());
+    if (pool.size() >= P_PAGE_SIZE - 1) {
+        PalReport("the literal pool of page " + PalOctal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
+        return -1;
+    }
+    if (palPlace.fNoPunch || palPlace.fReloc) {
+        PalReportAlways(std::string("a literal or link under ") + (palPlace.fReloc ? "RELOC" : "NOPUNCH") +
+                    ": palbart's pool for it cannot be written in tarn with the same words");
+    }
+    PoolWord w;
+    w.nField = palPlace.nField;
+    w.nAddress = nAddress;
+    w.nValue = nValue;
+    w.nVisit = palPlace.nVisit;
+    w.fLink = fLink;
+    w.fExplicit = false;
+    w.sName = PoolName(palPlace.nField, nAddress);
+    palPlace.vecPoolWords.push_back(w);
+    int nIndex = static_cast<int>(palPlace.vecPoolWords.size() - 1);
+    pool.push_back(nIndex);
+    MarkUse(palPlace.nField, nAddress, 2, nValue);
+    if (nPage == 0 && palReader.nPass == 2) {
+        palPlace.nPageZeroLiterals++;
+    }
+    // tarn enters a literal only above the word being assembled.
+    if (palReader.nPass == 2 && nPage == (palPlace.nLoc >> 7) && nAddress <= palPlace.nLoc) {
+        palPlace.vecVisitTarnPool[static_cast<size_t>(palPlace.nVisit)] = false;
+    }
+    return nIndex;
+}
+
+// A use of a pool word; returns the text standing for it.
+std::string PalUsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero)
+{
+    if (palReader.fSandbox) {
+        return "[" + inner + "]";   // that variant's own literal
+    }
+    if (palReader.nPass != 2 || nWord < 0) {
+        return "0";
+    }
+    if (fPageZero) {
+        palPlace.vecPoolWords[static_cast<size_t>(nWord)].fExplicit = true;
+        return palPlace.vecPoolWords[static_cast<size_t>(nWord)].sName;
+    }
+    palPlace.vecPoolRefs.push_back({nWord, palPlace.nVisit, inner, fInnerOK, false});
+    return std::string(1, REF_OPEN) + std::to_string(palPlace.vecPoolRefs.size() - 1) + REF_CLOSE;
+}
+
+// ---- Items of the tarn source ---------------------------------------------
+
+
+void PalAddItem(ITEM_KIND k, const std::string &text, const std::string &comment)
+{
+    if (palReader.nPass != 2) {
+        return;
+    }
+    // Labels wait for the next statement; a comment line does not take them.
+    if (k == IK_STATEMENT) {
+        palOutput.vecItems.push_back({k, palReader.nLine, palPlace.sPendingLabels, text, comment, palPlace.nVisit});
+        palPlace.sPendingLabels.clear();
+    } else if (k == IK_EQUATE && !palPlace.sPendingLabels.empty()) {
+        palOutput.vecItems.push_back({IK_STATEMENT, palReader.nLine, palPlace.sPendingLabels, "", "", palPlace.nVisit});
+        palPlace.sPendingLabels.clear();
+        palOutput.vecItems.push_back({k, palReader.nLine, "", text, comment, palPlace.nVisit});
+    } else {
+        palOutput.vecItems.push_back({k, palReader.nLine, "", text, comment, palPlace.nVisit});
+    }
+}
+
+void PalDropRefs(size_t nRefsBefore)
+{
+    for (size_t n = nRefsBefore; n < palPlace.vecPoolRefs.size(); n++) {
+        palPlace.vecPoolWords[static_cast<size_t>(palPlace.vecPoolRefs[n].nWord)].fExplicit = true;
+        palPlace.vecPoolRefs[n].fInnerOK = false;
+    }
+    if (nRefsBefore < palPlace.vecPoolRefs.size() || palPlace.fLinkOnPageZero) {
+        palPlace.vecVisitTarnPool[static_cast<size_t>(palPlace.nVisit)] = false;
+    }
+}
+
+// A code word: the statement's tarn text when it gives palbart's word, else
+
+void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
+{
+    if (palPlace.fNoPunch) {
+        PalAddItem(IK_COMMENT, "", "not punched: " + comment);
+        for (PWORD w : words) {
+            PalEmitWord(w);
+        }
+        return;
+    }
+    for (size_t n = 0; n < words.size(); n += 8) {
+        std::string s = ".DATA ";
+        for (size_t k = n; k < words.size() && k < n + 8; k++) {
+            if (k > n) {
+                s += ", ";
+            }
+            s += PalOctal4(words[k]);
+        }
+        PalAddItem(IK_STATEMENT, s, n == 0 ? comment : "");
+    }
+    palPlace.fWordsInLine = words.size() > 1;
+    for (size_t n = 0; n < words.size(); n++) {
+        if (n + 1 == words.size()) {
+            palPlace.fWordsInLine = false;   // the last word may end the field
+        }
+        PalEmitWord(words[n]);
+    }
+    palPlace.fWordsInLine = false;
+}
+
+
+void PalResetPlace()
+{
+    palPlace = PalPlace{};
+    palOutput.vecItems.clear();
+}
+
+void PalSetField(int nField)
+{
+    palPlace.nField = nField;
+    palPlace.fNeedOrigin = false;
+    for (auto &pool : palPlace.aPool) {
+        pool.clear();
+    }
+    palPlace.nLoc = START_LOCATION;
+    PalNewVisit();
+}
+
+void PalSetNoPunch(bool fOn)
+{
+    if (!fOn && palPlace.fNoPunch) {
+        palPlace.fNeedOrigin = true;
+    }
+    palPlace.fNoPunch = fOn;
+}
+
+void PalClearNeedOrigin()
+{
+    palPlace.fNeedOrigin = false;
+}
+
+void PalStartReloc(PWORD nAddress)
+{
+    if (!palPlace.fReloc) {
+        palPlace.nPhysical = palPlace.nLoc;
+    }
+    palPlace.fReloc = true;
+    palPlace.nLoc = nAddress;
+}
+
+void PalEndReloc()
+{
+    if (palPlace.fReloc) {
+        palPlace.fReloc = false;
+        palPlace.nLoc = palPlace.nPhysical;
+        PalNewVisit();
+    }
+}
+
+void PalSetPoolText(int nWord, const std::string &text)
+{
+    palPlace.vecPoolWords[static_cast<size_t>(nWord)].sText = text;
+}
+
+void PalLoseTarnPool()
+{
+    palPlace.vecVisitTarnPool[static_cast<size_t>(palPlace.nVisit)] = false;
+}
+
+void PalStartStatementRefs()
+{
+    palPlace.fRefsKept = false;
+    palPlace.fLinkOnPageZero = false;
+}
+
+void PalKeepRefs()
+{
+    palPlace.fRefsKept = true;
+}
+
+void PalNoteLinkOnPageZero()
+{
+    palPlace.fLinkOnPageZero = true;
+}
+
+void PalAddLabel(const std::string &name)
+{
+    palPlace.sPendingLabels += name + ": ";
+}
+
+void PalSettlePools()
+{
+    // A reference whose visit keeps no tarn pool names its word.
+    for (PoolRef &r : palPlace.vecPoolRefs) {
+        if (!r.fInnerOK) {
+            palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] = false;
+        }
+    }
+    for (PoolRef &r : palPlace.vecPoolRefs) {
+        if (!palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)]) {
+            palPlace.vecPoolWords[static_cast<size_t>(r.nWord)].fExplicit = true;
+        }
+    }
+    for (PoolWord &w : palPlace.vecPoolWords) {
+        if (w.nVisit >= 0 && !palPlace.vecVisitTarnPool[static_cast<size_t>(w.nVisit)]) {
+            w.fExplicit = true;
+        }
+    }
+}

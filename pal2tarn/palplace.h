@@ -1,0 +1,136 @@
+// palplace.h - where palbart puts every word: the location counter, the
+// field, RELOC and NOPUNCH, the literal pools and their references, the
+// page visits; and the items of the tarn source in their order.
+#pragma once
+
+#include "paltypes.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+constexpr PWORD START_LOCATION = 0200;
+
+// Placeholders in a statement's text stand for a literal reference:
+// REF_OPEN, the reference's number in decimal, REF_CLOSE.
+constexpr char REF_OPEN  = '\001';
+constexpr char REF_CLOSE = '\002';
+// Before a name in a statement's text: a label of another field, which
+// tarn flags; the line is written inside .NOWARN F.
+constexpr char OTHER_FIELD_MARK = '\003';
+
+enum ITEM_KIND { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
+
+struct OutItem {
+    ITEM_KIND   nKind;
+    int         nLine;       // source line
+    std::string sLabels;     // "A: B:" or empty
+    std::string sText;       // tarn statement (placeholders allowed) or equate "NAME = x"
+    std::string sComment;    // without the leading "; "
+    int         nVisit;      // the page visit the statement lies in
+    bool        fBare = false;   // a comment line without text: written as ";"
+};
+
+// A word of a literal pool as palbart placed it.
+struct PoolWord {
+    int         nField;
+    PWORD       nAddress;
+    PWORD       nValue;
+    int         nVisit;      // the visit that entered it
+    bool        fLink;       // entered for an off-page reference
+    bool        fExplicit;   // written as a named word at the end of the tarn source
+    std::string sName;       // that word's name
+    std::string sText;       // the PAL literal that entered it, "(x" or "[x"; empty for a link
+    std::string sValueText;  // tarn text that gives its value at the end of the source, or empty
+};
+
+// One use of a pool word by a statement.
+struct PoolRef {
+    int         nWord;       // index into vecPoolWords
+    int         nVisit;
+    std::string sInner;      // tarn text of the value, for the [x] form
+    bool        fInnerOK;    // that text gives the value in tarn
+    bool        fPageZero;   // a page-zero word: always written as a named word
+};
+
+// The placement of one pass (a skipped body's sandbox puts it back whole).
+struct PalPlace {
+    PWORD nLoc = START_LOCATION;   // location counter, 12 bits
+    int   nField = 0;
+    int   nVisit = -1;             // page visits in tarn's sense: a new one at each change of page
+    bool  fNoPunch = false;        // between NOPUNCH and ENPUNCH
+    bool  fNeedOrigin = false;     // ENPUNCH met, no origin since: palbart would load the next word elsewhere
+    bool  fReloc = false;          // between RELOC addr and RELOC
+    bool  fWordsInLine = false;    // emitting the words of one .DATA line
+    PWORD nPhysical = 0;           // where the words load while fReloc
+    std::vector<int> aPool[P_PAGES];                        // per page: indexes into vecPoolWords, top word first
+    std::vector<signed char> aUse = std::vector<signed char>(P_MEMORY, 0);   // per word of memory: 0 free, 1 code, 2 pool word
+    std::vector<PWORD> aPoolValue = std::vector<PWORD>(P_MEMORY, 0);        // per word of memory: the pool word placed there
+    bool  fRefsKept = false;       // the statement's text holds its literal references
+    bool  fLinkOnPageZero = false; // the statement is a link made on page 0
+    std::vector<PoolWord> vecPoolWords;    // every pool word, in the order entered
+    std::vector<PoolRef>  vecPoolRefs;     // every use of one
+    std::vector<bool>     vecVisitTarnPool;   // per visit: tarn's own pool gives palbart's words
+    std::set<std::string> setPoolNames;    // names given to pool words by their contents
+    int   nPageZeroLiterals = 0;           // page-zero literal words placed
+    std::string sPendingLabels;            // labels waiting for their statement
+};
+
+// The tarn source, line by line: kept through a sandbox (its items are the
+// skipped body's text).
+struct PalOutput {
+    std::vector<OutItem> vecItems;
+};
+
+// ---- Data --------------------------------------------------------------
+extern PalPlace  palPlace;
+extern PalOutput palOutput;
+
+// ---- Code --------------------------------------------------------------
+void PalResetPlace();
+// The start of a pass: counter at 0200 of field 0, no pools, no items; the first visit.
+void PalNewVisit();
+// A new page visit.
+void PalSetLocation(PWORD nNew);
+// Moves the counter (a new page is a new visit).
+void PalEmitWord(PWORD nValue);
+// A word of code at the counter; the counter advances.
+void PalSetField(int nField);
+// FIELD: the counter at 0200 of that field, every pool begun anew.
+void PalSetNoPunch(bool fOn);
+// NOPUNCH and ENPUNCH (after which an origin is needed before the next word).
+void PalClearNeedOrigin();
+// An origin was given.
+void PalStartReloc(PWORD nAddress);
+// RELOC address: the counter runs at that address, the words load where they were.
+void PalEndReloc();
+// RELOC alone: the counter is the loading address again.
+int PalEnterPool(int nPage, PWORD nValue, bool fLink);
+// Finds or enters the value in the page's pool; the word's index (-1 when full).
+void PalSetPoolText(int nWord, const std::string &text);
+// The PAL literal that entered the word.
+void PalNamePoolWord(int nWord, const std::string &inner);
+// A page-zero word is named after what it holds: a name (PZ.NAME), else its value (PZ.77).
+void PalSetPoolValueText(int nWord, const std::string &text);
+// The tarn text of the word's value, for its definition by name (kept
+// only where it reads the same at the end of the source).
+std::string PalUsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero);
+// A use of a pool word; the text standing for it.
+void PalLoseTarnPool();
+// The visit's pool cannot be tarn's own: its words are written out by name.
+void PalStartStatementRefs();
+// A statement begins: its references are not kept yet, it made no link on page 0.
+void PalKeepRefs();
+// The statement's text holds its literal references.
+void PalNoteLinkOnPageZero();
+// The statement is a link made on page 0.
+void PalDropRefs(size_t nRefsBefore);
+// The references made since are written as numbers: their words by name.
+void PalSettlePools();
+// After the last pass: which visits keep tarn's pool, which words are named.
+void PalAddItem(ITEM_KIND k, const std::string &text, const std::string &comment);
+// An item of the tarn source (pass 2); a statement takes the pending labels.
+void PalAddLabel(const std::string &name);
+// A label for the next statement.
+void PalOutputData(const std::vector<PWORD> &words, const std::string &comment);
+// Words as .DATA lines (eight a line), placed one by one.

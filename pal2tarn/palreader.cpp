@@ -1,0 +1,235 @@
+// palreader.cpp - owns the source's pieces and the cursor of the pass: the
+// lines as palbart reads them, the scanners, and the messages.
+#include "palreader.h"
+
+#include <cctype>
+#include <cstdio>
+
+PalSource palSource;
+PalReader palReader;
+
+static void (*pfnAngleClose)();   // the conditionals' handler of a ">"
+
+// "%o", formed by hand: every statement's text holds numbers written so.
+std::string PalOctal(unsigned n)
+{
+    char sz[12];                    // 32 bits: 11 octal digits at most
+    char *p = sz + sizeof sz;
+    do {
+        *--p = static_cast<char>('0' + (n & 7u));
+        n >>= 3;
+    } while (n != 0);
+    return std::string(p, static_cast<size_t>(sz + sizeof sz - p));
+}
+
+std::string PalOctal4(unsigned n)
+{
+    char sz[16];
+    snprintf(sz, sizeof sz, "%04o", n & P_WORD_MASK);
+    return sz;
+}
+
+void PalReport(const std::string &text)
+{
+    if (palReader.nPass == 2 && !palReader.fStatementError && !palReader.fSandbox) {
+        palReader.vecErrors.push_back({palReader.nLine, text});
+    }
+    palReader.fStatementError = true;
+}
+
+// A problem that is reported even after another one on the same statement.
+void PalReportAlways(const std::string &text)
+{
+    if (palReader.nPass == 2 && !palReader.fSandbox) {
+        palReader.vecErrors.push_back({palReader.nLine, text});
+    }
+    palReader.fStatementError = true;
+}
+
+char PalPeek()
+{
+    return palReader.nPos < palReader.pText->size() ? (*palReader.pText)[palReader.nPos] : '\0';
+}
+
+bool PalIsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\f';
+}
+
+// palbart reads a ">" between terms as a blank (PalSkipBlanks closes a body
+// with it).
+bool PalIsBlankOrClose(char c)
+{
+    return PalIsBlank(c) || c == '>';
+}
+
+
+// Blanks; a ">" is one too: it closes a conditional body being assembled
+// (the text after it joins the statement), and palbart reads one that
+// closes nothing (as after a skip that a "$" ended) as a blank.
+void PalSkipBlanks()
+{
+    for (;;) {
+        char c = PalPeek();
+        if (PalIsBlank(c)) {
+            palReader.nPos++;
+        } else if (c == '>') {
+            if (pfnAngleClose != nullptr) {
+                pfnAngleClose();
+            }
+            palReader.nPos++;
+        } else {
+            return;
+        }
+    }
+}
+
+bool PalIsAlpha(char c)
+{
+    return isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool PalIsAlnum(char c)
+{
+    return isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// The end of a statement: a new statement, a comment, the line's end, or
+// the end of a conditional body.
+bool PalAtTerminator(char c)
+{
+    return c == '\0' || c == ';' || c == '/';
+}
+
+std::string PalScanName()
+{
+    size_t nStart = palReader.nPos;
+    while (PalIsAlnum(PalPeek())) {
+        palReader.nPos++;
+    }
+    return palReader.pText->substr(nStart, palReader.nPos - nStart);
+}
+
+std::string PalStatementText(size_t nStart)
+{
+    std::string s = palReader.pText->substr(nStart, palReader.nPos - nStart);
+    while (!s.empty() && PalIsBlank(s.back())) {
+        s.pop_back();
+    }
+    return s;
+}
+
+
+// Lines as the host sees them: LF or CR LF ends one, Ctrl-Z ends the file.
+static std::vector<std::string> SplitLines(const std::string &source)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    bool fOpen = false;
+    for (char c : source) {
+        if (c == '\032') {
+            break;
+        }
+        if (c == '\n') {
+            if (!cur.empty() && cur.back() == '\r') {
+                cur.pop_back();
+            }
+            lines.push_back(cur);
+            cur.clear();
+            fOpen = false;
+            continue;
+        }
+        cur += c;
+        fOpen = true;
+    }
+    if (fOpen) {
+        if (!cur.empty() && cur.back() == '\r') {
+            cur.pop_back();
+        }
+        lines.push_back(cur);
+    }
+    return lines;
+}
+
+// palbart turns each tab of a piece into blanks up to the next multiple of
+// eight columns (a tab in TEXT or after " is a blank) and keeps no more
+// than 130 columns: what a tab pushes past the last column is lost.
+std::string PalExpandTabs(const std::string &piece)
+{
+    std::string out;
+    for (char c : piece) {
+        if (out.size() >= PAL_LINE_LENGTH) {
+            break;
+        }
+        if (c == '\t') {
+            out.append(PAL_TAB_WIDTH - out.size() % PAL_TAB_WIDTH, ' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void PalReadSource(const std::string &source)
+{
+    std::vector<std::string> lines = SplitLines(source);
+    palSource.nSourceLines = static_cast<int>(lines.size());
+    // palbart reads a line of more than 130 characters as two: the first
+    // 130, then the rest as a line of its own.
+    palSource.vecPieces.clear();
+    for (size_t n = 0; n < lines.size(); n++) {
+        const std::string &line = lines[n];
+        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
+            palSource.vecPieces.push_back({static_cast<int>(n + 1), PalExpandTabs(line.substr(nStart, PAL_LINE_LENGTH))});
+        }
+    }
+}
+
+void PalResetReader()
+{
+    palReader = PalReader{};
+}
+
+void PalStartPass(int pass)
+{
+    palReader.nPass = pass;
+    palReader.fSandbox = false;
+}
+
+void PalSetSandbox(bool fOn)
+{
+    palReader.fSandbox = fOn;
+}
+
+void PalStartLine(size_t nPiece)
+{
+    palReader.nPiece = nPiece;
+    palReader.nLine = palSource.vecPieces[nPiece].first;
+}
+
+void PalSetText(const std::string *pText)
+{
+    palReader.pText = pText;
+    palReader.nPos = 0;
+}
+
+void PalStartStatement()
+{
+    palReader.fStatementError = false;
+    palReader.fWasLabel = false;
+}
+
+void PalSetAngleCloseHandler(void (*pfnClose)())
+{
+    pfnAngleClose = pfnClose;
+}
+
+void PalReadOn()
+{
+    palReader.fWasLabel = true;
+}
+
+void PalReportNow(const std::string &text)
+{
+    palReader.vecErrors.push_back({palReader.nLine, text});
+}
