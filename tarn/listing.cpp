@@ -56,6 +56,41 @@ static const char *const aszMonths[12] = {
 
 // ---- The listing file --------------------------------------------------
 
+// Rows for the listing are formed in place here (BeginRow) and handed to
+// the stream a block at a time: a call of the stream per row cost a quarter of a
+// row. Held rows belong to the stream they were formed for; whatever else
+// writes the listing (ListStream) hands them over first, so that the file
+// keeps the order of the writes.
+constexpr size_t HELD_ROWS_SIZE = 65536;
+static char   achHeldRows[HELD_ROWS_SIZE];
+static size_t nHeldRows;
+static FILE  *pHeldRowsFile;
+
+static void DropHeldRows()
+{
+    nHeldRows = 0;
+    pHeldRowsFile = nullptr;
+}
+
+void FlushListing()
+{
+    // Rows of a stream since replaced have nowhere to go.
+    if (nHeldRows > 0 && pHeldRowsFile == pListFile && pListFile != nullptr) {
+        fwrite_unlocked(achHeldRows, 1, nHeldRows, pListFile);
+    }
+    DropHeldRows();
+}
+
+// The listing stream, every held row handed to it: for the writers of
+// the listing that do not form rows in place.
+static FILE *ListStream()
+{
+    if (nHeldRows > 0) {
+        FlushListing();
+    }
+    return pListFile;
+}
+
 BOOLEAN OpenListing(int fd)
 {
     pListFile = fdopen(fd, "w");
@@ -78,6 +113,7 @@ BOOLEAN OpenListing(int fd)
 // assembly. With fClose the stream is closed as well.
 static void CheckListFile(bool fClose)
 {
+    FlushListing();
     bool fFailed = ferror(pListFile) != 0;
     if (fClose) {
         fFailed = (fclose(pListFile) != 0) || fFailed;
@@ -92,6 +128,7 @@ void EmptyListing()
 {
     // Opened without emptying: until pass 1 has met every included file,
     // the listing might still be one of them.
+    FlushListing();
     if (!HostEmptyOutput(fileno(pListFile))) {
         FatalError("Error writing listing file. Assembly aborted.\n");
     }
@@ -109,6 +146,7 @@ void CloseListing()
 
 void ResetListing()
 {
+    DropHeldRows();
     szErrorSource[0] = '\0';
     szProgramTitle[0] = '\0';
     fFixedClock = FALSE;
@@ -204,10 +242,29 @@ void GetSystemTime(char *pText)
 // than everything else the assembler does.
 constexpr size_t ROW_SIZE = 2 * STRING_SIZE + 64;   // flags and source at most 255 each
 
+// A row is formed either in its own room or straight in the rows held for
+// the listing (see BeginRow); ach points to where it is formed.
 struct ROW {
-    char   ach[ROW_SIZE];
+    char  *ach;
     size_t n;
+    char   achOwn[ROW_SIZE];
 };
+
+// A row for hFile: rows of the listing are formed among the held rows
+// (room for the longest row made first), any other in the row's own room.
+static void BeginRow(ROW *pRow, FILE *hFile)
+{
+    pRow->n = 0;
+    if (hFile == nullptr || hFile != pListFile) {
+        pRow->ach = pRow->achOwn;
+        return;
+    }
+    if (pHeldRowsFile != hFile || HELD_ROWS_SIZE - nHeldRows < ROW_SIZE) {
+        FlushListing();
+        pHeldRowsFile = hFile;
+    }
+    pRow->ach = achHeldRows + nHeldRows;
+}
 
 static void RowChars(ROW *pRow, const char *p, size_t nLength)
 {
@@ -407,9 +464,70 @@ static void RowLineNumber(ROW *pRow, uint16_t nFile, uint32_t nLine, size_t nWid
     RowRight(pRow, szName, nWidth);
 }
 
+// The rows of the main file come in the order of their lines: the digits
+// of the last one shown are kept, right-aligned in blanks, and counted up
+// for the next, so that most rows form their number without a division.
+// The room past the digits lets a row take SHORT_COLUMN characters at once.
+constexpr size_t LINE_DIGITS = 10;          // every 32-bit line number
+constexpr size_t SHORT_COLUMN = 8;
+struct LINE_TEXT {
+    uint32_t nLine;
+    size_t   nDigits;
+    char     ach[LINE_DIGITS + SHORT_COLUMN];
+};
+static LINE_TEXT lastLine = {0, 1, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '0',
+                                    ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+
+static void FormLineText(uint32_t nLine)
+{
+    if (nLine == lastLine.nLine + 1 && nLine != 0) {
+        // Below 9999999999 every carry stops inside the ten places.
+        size_t i = LINE_DIGITS - 1;
+        while (lastLine.ach[i] == '9') {
+            lastLine.ach[i--] = '0';
+        }
+        lastLine.ach[i] = (lastLine.ach[i] == ' ') ? '1' : static_cast<char>(lastLine.ach[i] + 1);
+        if (LINE_DIGITS - i > lastLine.nDigits) {
+            lastLine.nDigits = LINE_DIGITS - i;
+        }
+    } else {
+        memset(lastLine.ach, ' ', LINE_DIGITS);
+        DigitsBefore<10>(lastLine.ach + LINE_DIGITS, nLine);
+        lastLine.nDigits = DigitCount<10>(nLine);
+    }
+    lastLine.nLine = nLine;
+}
+
+// A main-file line number right-aligned in nWidth columns, as "%Nu".
+static void RowMainLine(ROW *pRow, uint32_t nLine, size_t nWidth)
+{
+    if (nLine != lastLine.nLine) {
+        FormLineText(nLine);
+    }
+    size_t nTotal = (lastLine.nDigits > nWidth) ? lastLine.nDigits : nWidth;
+    if (nTotal <= SHORT_COLUMN && ROW_SIZE - pRow->n >= SHORT_COLUMN) {
+        // One store of the column and some blanks past it, written over next.
+        memcpy(pRow->ach + pRow->n, lastLine.ach + LINE_DIGITS - nTotal, SHORT_COLUMN);
+        pRow->n += nTotal;
+        return;
+    }
+    RowNumber<10>(pRow, nLine, nWidth, ' ');
+}
+
+// A row formed among the held rows joins them; any other is written out
+// (after the held rows, when it goes to the listing). Either way the row
+// starts again in its own room.
 static void WriteRow(FILE *hFile, ROW *pRow)
 {
-    fwrite_unlocked(pRow->ach, 1, pRow->n, hFile);
+    if (pRow->ach != pRow->achOwn) {
+        nHeldRows += pRow->n;
+    } else {
+        if (hFile == pListFile) {
+            hFile = ListStream();
+        }
+        fwrite_unlocked(pRow->ach, 1, pRow->n, hFile);
+    }
+    pRow->ach = pRow->achOwn;
     pRow->n = 0;
 }
 
@@ -424,7 +542,7 @@ void NewPage()
     // header is "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n" (program, language,
     // version, date, time, "Page", number) and "%-60s%40s\n" (title, source).
     ROW row;
-    row.n = 0;
+    BeginRow(&row, nullptr);
     if (nListPages > 0) {
         RowChar(&row, CH_FORM_FEED);
     }
@@ -454,11 +572,15 @@ void NewPage()
 
 // A listing row begins with the line's number (its file's too, for an
 // included file), or blanks for a row no line stands on.
-static void StartRow(ROW *pRow, BOOLEAN fSource)
+static void StartRow(ROW *pRow, FILE *hFile, BOOLEAN fSource)
 {
-    pRow->n = 0;
+    BeginRow(pRow, hFile);
     if (fSource) {
-        RowLineNumber(pRow, nSourceFileNumber, nSourceLine, 4);
+        if (nSourceFileNumber == 0) {
+            RowMainLine(pRow, nSourceLine, 4);
+        } else {
+            RowLineNumber(pRow, nSourceFileNumber, nSourceLine, 4);
+        }
     } else {
         RowBlanks<4>(pRow);
     }
@@ -467,7 +589,7 @@ static void StartRow(ROW *pRow, BOOLEAN fSource)
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     ROW row;
-    StartRow(&row, fSource);
+    StartRow(&row, hList, fSource);
     if (szErrorFlags[0] == '\0') {
         RowBlanks<4>(&row);         // most rows: no letters
     } else {
@@ -589,7 +711,7 @@ void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource)
     }
     CountListRow();
     ROW row;
-    StartRow(&row, fSource);
+    StartRow(&row, nullptr, fSource);
     RowPadded(&row, szErrorFlags, 4);
     RowPadded(&row, pMark, 13);
     RowChar(&row, '\t');
@@ -599,7 +721,7 @@ void ListMarked(const char *pMark, const char *pText, BOOLEAN fSource)
     if (nLength == 0 || pShown[nLength - 1] != '\n') {
         RowChar(&row, '\n');
     }
-    fwrite(row.ach, 1, row.n, pListFile);
+    fwrite_unlocked(row.ach, 1, row.n, ListStream());
     EchoFlaggedRow(&row);
 }
 
@@ -693,7 +815,7 @@ uint16_t CountBitMapEmpty(uint16_t nStart)
 void ListBitMapLine(uint16_t nStart)
 {
     ROW row;
-    row.n = 0;
+    BeginRow(&row, nullptr);
     RowNumber<8>(&row, nStart, 5, '0');
     RowChar(&row, '/');
     unsigned nFirst = nStart / 8u;
@@ -728,10 +850,10 @@ void ListBitMap()
             uint16_t nLine = static_cast<uint16_t>(nFieldStart + nPage * PAGE_SIZE);
             ListBitMapLine(nLine);
             ListBitMapLine(static_cast<uint16_t>(nLine + MAP_LINE_WORDS));
-            fputc('\n', pListFile);
+            fputc('\n', ListStream());
         }
     }
-    fputc('\n', pListFile);
+    fputc('\n', ListStream());
 }
 
 // ---- Summary and symbol table -----------------------------------------
@@ -740,7 +862,7 @@ void ListBitMap()
 // the run is quiet and the line reports nothing wrong.
 static void SummaryLine(const char *pText, bool fWrong)
 {
-    fputs(pText, pListFile);
+    fputs(pText, ListStream());
     if (!fQuiet || fWrong) {
         fputs(pText, stderr);
     }
@@ -752,7 +874,7 @@ void ListSummary(WORD nBreakField, WORD nBreakPC)
     if (nLinesThisPage > PAGE_LINES) {
         NewPage();
     }
-    fputs("\n\n\n", pListFile);
+    fputs("\n\n\n", ListStream());
     char szLine[STRING_SIZE];
     unsigned nBreak = static_cast<uint16_t>(nBreakField * FIELD_SIZE + nBreakPC);
     snprintf(szLine, sizeof szLine, "%s - Program break is %05o\n", szProgramName, nBreak);
@@ -828,7 +950,7 @@ void ListSymbols()
     for (uint32_t nSlot = 0; nSlot < nSymbolSlots; nSlot++) {
         const _SYMBOL *pSym = Symbols[nSlot];
         ROW row;
-        row.n = 0;
+        BeginRow(&row, nullptr);
         if (pSym == nullptr || !ListSymbolStart(&row, pSym)) {
             continue;
         }
@@ -899,6 +1021,6 @@ void ListTOC()
             szText[nLength] = '\0';
         }
         CountReportLine();
-        fprintf(pListFile, "\t%s%4d\n", szText, pEntry->nPage);
+        fprintf(ListStream(), "\t%s%4d\n", szText, pEntry->nPage);
     }
 }

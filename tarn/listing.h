@@ -40,6 +40,10 @@ void CheckListing();
 // Ends the run when a write to the listing has failed.
 void CloseListing();
 // Closes the listing; a failed write or close ends the run.
+void FlushListing();
+// Hands the rows formed for the listing and not yet written to its stream
+// (CheckListing and CloseListing do so themselves); rows formed for a
+// stream since replaced are dropped.
 void ResetListing();
 // Per-run reset: no page, no title, no contents, every word free.
 void ResetListingPass();

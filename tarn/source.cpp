@@ -51,6 +51,8 @@ static STRING szGuardBinary;
 static int fdGuardList = -1;     // the open outputs, which no included file may be
 static int fdGuardBinary = -1;
 
+static void ResetDigest();
+
 
 void OpenSource(const char *pName)
 {
@@ -115,6 +117,7 @@ void ResetSourcePass()
     }
     nSourceLine = 0;
     nSourceDigest = 0;
+    ResetDigest();
 }
 
 void RewindSource()
@@ -188,6 +191,56 @@ static size_t FindWatched(size_t k, size_t nFrom)
     return (p != nullptr) ? static_cast<size_t>(static_cast<const char *>(p) - pReader->ab) : pReader->nLength;
 }
 
+// The digest of the bytes a pass reads: FNV-1a in DIGEST_LANES lanes, byte
+// k of the pass going to lane k mod DIGEST_LANES. One lane would chain a
+// multiplication per byte, each waiting for the one before; the lanes'
+// multiplications overlap. Any changed byte still changes its lane (each
+// step of FNV-1a is a bijection of the lane), and the lanes are folded into
+// nSourceDigest after every block.
+constexpr size_t DIGEST_LANES = 4;
+constexpr uint64_t FNV_PRIME = 0x100000001B3ull;
+static uint64_t anDigestLanes[DIGEST_LANES];
+static size_t nDigestLane;              // the lane of the next byte
+
+static void ResetDigest()
+{
+    for (size_t k = 0; k < DIGEST_LANES; k++) {
+        anDigestLanes[k] = 0;
+    }
+    nDigestLane = 0;
+}
+
+static void DigestBytes(const char *p, size_t n)
+{
+    const uint8_t *pByte = reinterpret_cast<const uint8_t *>(p);
+    size_t i = 0;
+    for (; i < n && nDigestLane != 0; i++) {
+        anDigestLanes[nDigestLane] = (anDigestLanes[nDigestLane] ^ pByte[i]) * FNV_PRIME;
+        nDigestLane = (nDigestLane + 1) % DIGEST_LANES;
+    }
+    uint64_t a0 = anDigestLanes[0], a1 = anDigestLanes[1], a2 = anDigestLanes[2], a3 = anDigestLanes[3];
+    static_assert(DIGEST_LANES == 4, "the loop below takes four bytes a step");
+    for (; i + DIGEST_LANES <= n; i += DIGEST_LANES) {
+        a0 = (a0 ^ pByte[i]) * FNV_PRIME;
+        a1 = (a1 ^ pByte[i + 1]) * FNV_PRIME;
+        a2 = (a2 ^ pByte[i + 2]) * FNV_PRIME;
+        a3 = (a3 ^ pByte[i + 3]) * FNV_PRIME;
+    }
+    anDigestLanes[0] = a0;
+    anDigestLanes[1] = a1;
+    anDigestLanes[2] = a2;
+    anDigestLanes[3] = a3;
+    for (; i < n; i++) {
+        anDigestLanes[nDigestLane] = (anDigestLanes[nDigestLane] ^ pByte[i]) * FNV_PRIME;
+        nDigestLane = (nDigestLane + 1) % DIGEST_LANES;
+    }
+    uint64_t nFolded = 0;
+    for (size_t k = 0; k < DIGEST_LANES; k++) {
+        nFolded = (nFolded ^ anDigestLanes[k]) * FNV_PRIME;
+    }
+    nSourceDigest = nFolded;
+}
+
 // True when a byte is waiting in the block, reading the next block if needed.
 static bool SourceAvailable(FILE *pFile)
 {
@@ -203,9 +256,7 @@ static bool SourceAvailable(FILE *pFile)
     }
     pReader->nLength = static_cast<size_t>(cbRead);
     // What the pass read, so that pass 2 can tell it read the same text.
-    for (size_t i = 0; i < pReader->nLength; i++) {
-        nSourceDigest = (nSourceDigest ^ static_cast<uint8_t>(pReader->ab[i])) * 0x100000001B3ull;
-    }
+    DigestBytes(pReader->ab, pReader->nLength);
     pReader->nFirstWatched = pReader->nLength;
     for (size_t k = 0; k < WATCHED_COUNT; k++) {
         pReader->anNext[k] = FindWatched(k, 0);

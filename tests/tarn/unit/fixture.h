@@ -57,6 +57,7 @@ protected:
 
     // Everything written to the listing so far.
     std::string ListingText() {
+        FlushListing();
         fflush(pListFile);
         long end = ftell(pListFile);
         std::string out(static_cast<size_t>(end), '\0');

@@ -203,6 +203,53 @@ TEST_F(Listing, LineFormats)
     }
 }
 
+// Rows of the listing keep the last line number's digits and count them
+// up: every carry, a widening column, a row of an included file and a jump
+// back must each show the number as written.
+TEST_F(Listing, LineNumbersAcrossCarriesAndJumps)
+{
+    struct { uint16_t file; uint32_t line; const char *number; } rows[] = {
+        {0, 8, "   8"}, {0, 9, "   9"}, {0, 10, "  10"}, {2, 11, "2:11"}, {0, 12, "  12"},
+        {0, 99, "  99"}, {0, 100, " 100"}, {0, 101, " 101"}, {0, 9999, "9999"}, {0, 10000, "10000"},
+        {0, 99999, "99999"}, {0, 100000, "100000"}, {0, 100001, "100001"}, {0, 9999999, "9999999"},
+        {0, 10000000, "10000000"}, {0, 10000001, "10000001"}, {0, 4294967295u, "4294967295"},
+        {0, 3, "   3"}, {0, 4, "   4"}, {0, 4, "   4"},
+    };
+    std::string expected;
+    WORD f = 0, a = 0200, w = 07300;
+    SetLine("x");
+    for (const auto &r : rows) {
+        nSourceFileNumber = r.file;
+        nSourceLine = r.line;
+        ListLine(pListFile, &f, &a, &w, TRUE);
+        expected += std::string(r.number) + "    00200    7300\tx\n";
+    }
+    nSourceFileNumber = 0;
+    EXPECT_EQ(ListingText(), expected);
+}
+
+// More rows than the listing module holds at once reach the file whole and
+// in order, and so do the writes of the reports between them.
+TEST_F(Listing, ManyLongRowsKeepTheirOrder)
+{
+    std::string expected;
+    WORD f = 0, a = 0200, w = 0;
+    for (uint32_t i = 1; i <= 600; i++) {
+        std::string text = std::to_string(i) + std::string(240, 'a' + i % 26) + "\n";
+        snprintf(szSourceText, sizeof szSourceText, "%s", text.c_str());
+        nSourceLine = i;
+        ListLine(pListFile, &f, &a, &w, TRUE);
+        char szNumber[16];
+        snprintf(szNumber, sizeof szNumber, "%4u", static_cast<unsigned>(i));
+        expected += std::string(szNumber) + "    00200    0000\t" + text;
+        if (i == 300) {
+            ListBitMapLine(0);
+            expected += "00000/ 00000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000\n";
+        }
+    }
+    EXPECT_EQ(ListingText(), expected);
+}
+
 TEST_F(Listing, PagesHold65LinesAfterTheHeader)
 {
     fNewPage = TRUE;
