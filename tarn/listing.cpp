@@ -586,10 +586,61 @@ static void StartRow(ROW *pRow, FILE *hFile, BOOLEAN fSource)
     }
 }
 
+// The columns after the line number of a row without letters: letters 4,
+// field and address 5, blanks 4, code 4.
+constexpr size_t PLAIN_COLUMNS = 17;
+constexpr size_t PLAIN_ROOM = PLAIN_COLUMNS + 1 + STRING_SIZE + 1;   // tab, text, line end
+
+// Four octal digits of a 12-bit word, two a step.
+static void Octal4(char *p, unsigned nValue)
+{
+    memcpy(p, &octalPairs.ach[2 * ((nValue >> 6) & 077u)], 2);
+    memcpy(p + 2, &octalPairs.ach[2 * (nValue & 077u)], 2);
+}
+
+// Most rows: no letters, outside a phased block, every word within its
+// column. Their room is known to hold them, so their columns are stored
+// without a check each; false leaves the row to the general way.
+static bool PlainRow(ROW *pRow, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
+{
+    bool fWhere = pField != nullptr && pAddress != nullptr;
+    if (szErrorFlags[0] != '\0' || fRowsPhased || (fWhere && (*pField > 7 || *pAddress > WORD_MASK)) ||
+        (pCode != nullptr && *pCode > WORD_MASK) || ROW_SIZE - pRow->n < PLAIN_ROOM) {
+        return false;
+    }
+    char *p = pRow->ach + pRow->n;
+    memcpy(p, "                 ", PLAIN_COLUMNS);
+    if (fWhere) {
+        p[4] = static_cast<char>('0' + *pField);
+        Octal4(p + 5, *pAddress);
+    }
+    if (pCode != nullptr) {
+        Octal4(p + 13, *pCode);
+    }
+    p += PLAIN_COLUMNS;
+    if (fSource) {
+        *p++ = '\t';
+        size_t nLength = strnlen(szSourceText, sizeof szSourceText);
+        memcpy(p, szSourceText, nLength);
+        p += nLength;
+        if (nLength == 0 || szSourceText[nLength - 1] != '\n') {
+            *p++ = '\n';
+        }
+    } else {
+        *p++ = '\n';
+    }
+    pRow->n = static_cast<size_t>(p - pRow->ach);
+    return true;
+}
+
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     ROW row;
     StartRow(&row, hList, fSource);
+    if (PlainRow(&row, pField, pAddress, pCode, fSource)) {
+        WriteRow(hList, &row);
+        return;
+    }
     if (szErrorFlags[0] == '\0') {
         RowBlanks<4>(&row);         // most rows: no letters
     } else {

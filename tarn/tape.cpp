@@ -134,11 +134,30 @@ void Punch(WORD nAddress, WORD nCode)
 {
     // Only a word that follows the last one shares its origin; the first
     // word of a pass, a repeat or a wrap to 0000 gets a fresh one.
-    if (nAddress != static_cast<uint16_t>(nLastBinaryAddress + 1)) {
-        PunchOrigin(nAddress);
-    }
+    bool fOrigin = nAddress != static_cast<uint16_t>(nLastBinaryAddress + 1);
     fBodyEmpty = false;
     nLastBinaryAddress = nAddress;
+    // Most words: the frames fit the block as it stands, so none of them
+    // writes it, and each has channel 8 clear, so each is summed.
+    unsigned cbFrames = fOrigin ? 4u : 2u;
+    if (cbBinaryData + cbFrames <= static_cast<unsigned>(TAPE_BLOCK)) {
+        uint8_t *p = abBinaryData + cbBinaryData;
+        unsigned nSum = 0;
+        if (fOrigin) {
+            p[0] = static_cast<uint8_t>(FRAME_ORIGIN | ((nAddress >> 6) & FRAME_DATA));
+            p[1] = static_cast<uint8_t>(nAddress & FRAME_DATA);
+            nSum = p[0] + p[1];
+            p += 2;
+        }
+        p[0] = static_cast<uint8_t>((nCode >> 6) & FRAME_DATA);
+        p[1] = static_cast<uint8_t>(nCode & FRAME_DATA);
+        nBinaryChecksum = static_cast<uint16_t>(nBinaryChecksum + nSum + p[0] + p[1]);
+        cbBinaryData = static_cast<uint16_t>(cbBinaryData + cbFrames);
+        return;
+    }
+    if (fOrigin) {
+        PunchOrigin(nAddress);
+    }
     PunchWord(nCode);
 }
 
