@@ -191,54 +191,97 @@ static size_t FindWatched(size_t k, size_t nFrom)
     return (p != nullptr) ? static_cast<size_t>(static_cast<const char *>(p) - pReader->ab) : pReader->nLength;
 }
 
-// The digest of the bytes a pass reads: FNV-1a in DIGEST_LANES lanes, byte
-// k of the pass going to lane k mod DIGEST_LANES. One lane would chain a
-// multiplication per byte, each waiting for the one before; the lanes'
-// multiplications overlap. Any changed byte still changes its lane (each
-// step of FNV-1a is a bijection of the lane), and the lanes are folded into
+// The digest of the bytes a pass reads, in the order read: the FNV-1a
+// step (xor, then multiply by its prime) taken eight bytes at a time, each
+// word then rotated so that its high bits reach the low ones of the next
+// step, the words alternating between two lanes so that one lane's
+// multiplication need not wait for the other's. Every step is a bijection
+// of its lane, so any one changed byte changes the digest. Bytes short of
+// a word wait for the next block; the digest so far is folded into
 // nSourceDigest after every block.
-constexpr size_t DIGEST_LANES = 4;
 constexpr uint64_t FNV_PRIME = 0x100000001B3ull;
-static uint64_t anDigestLanes[DIGEST_LANES];
-static size_t nDigestLane;              // the lane of the next byte
+constexpr unsigned DIGEST_ROTATION = 29;
+constexpr unsigned WORD_BYTES = 8;
+static uint64_t nDigestLaneA;
+static uint64_t nDigestLaneB;
+static bool     fDigestLaneB;           // the next whole word goes to lane B
+static uint64_t nDigestPartial;         // bytes of the next word, the first lowest
+static unsigned nDigestPartialBytes;
 
 static void ResetDigest()
 {
-    for (size_t k = 0; k < DIGEST_LANES; k++) {
-        anDigestLanes[k] = 0;
+    nDigestLaneA = 0;
+    nDigestLaneB = 0;
+    fDigestLaneB = false;
+    nDigestPartial = 0;
+    nDigestPartialBytes = 0;
+}
+
+static uint64_t DigestStep(uint64_t nLane, uint64_t nWord)
+{
+    uint64_t n = (nLane ^ nWord) * FNV_PRIME;
+    return (n << DIGEST_ROTATION) | (n >> (64 - DIGEST_ROTATION));
+}
+
+// The eight bytes at p as one word, the first lowest, on any host.
+static uint64_t DigestWord(const uint8_t *p)
+{
+    uint64_t n = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(&n, p, sizeof n);            // the same word, in one load
+#else
+    for (unsigned k = 0; k < WORD_BYTES; k++) {
+        n |= static_cast<uint64_t>(p[k]) << (8 * k);
     }
-    nDigestLane = 0;
+#endif
+    return n;
+}
+
+static void DigestWholeWord(uint64_t nWord)
+{
+    if (fDigestLaneB) {
+        nDigestLaneB = DigestStep(nDigestLaneB, nWord);
+    } else {
+        nDigestLaneA = DigestStep(nDigestLaneA, nWord);
+    }
+    fDigestLaneB = !fDigestLaneB;
 }
 
 static void DigestBytes(const char *p, size_t n)
 {
     const uint8_t *pByte = reinterpret_cast<const uint8_t *>(p);
     size_t i = 0;
-    for (; i < n && nDigestLane != 0; i++) {
-        anDigestLanes[nDigestLane] = (anDigestLanes[nDigestLane] ^ pByte[i]) * FNV_PRIME;
-        nDigestLane = (nDigestLane + 1) % DIGEST_LANES;
+    for (; i < n && nDigestPartialBytes != 0; i++) {
+        nDigestPartial |= static_cast<uint64_t>(pByte[i]) << (8 * nDigestPartialBytes);
+        if (++nDigestPartialBytes == WORD_BYTES) {
+            DigestWholeWord(nDigestPartial);
+            nDigestPartial = 0;
+            nDigestPartialBytes = 0;
+        }
     }
-    uint64_t a0 = anDigestLanes[0], a1 = anDigestLanes[1], a2 = anDigestLanes[2], a3 = anDigestLanes[3];
-    static_assert(DIGEST_LANES == 4, "the loop below takes four bytes a step");
-    for (; i + DIGEST_LANES <= n; i += DIGEST_LANES) {
-        a0 = (a0 ^ pByte[i]) * FNV_PRIME;
-        a1 = (a1 ^ pByte[i + 1]) * FNV_PRIME;
-        a2 = (a2 ^ pByte[i + 2]) * FNV_PRIME;
-        a3 = (a3 ^ pByte[i + 3]) * FNV_PRIME;
+    if (fDigestLaneB && n - i >= WORD_BYTES) {
+        DigestWholeWord(DigestWord(pByte + i));
+        i += WORD_BYTES;
     }
-    anDigestLanes[0] = a0;
-    anDigestLanes[1] = a1;
-    anDigestLanes[2] = a2;
-    anDigestLanes[3] = a3;
+    if (!fDigestLaneB) {
+        uint64_t a = nDigestLaneA, b = nDigestLaneB;
+        for (; n - i >= 2 * WORD_BYTES; i += 2 * WORD_BYTES) {
+            a = DigestStep(a, DigestWord(pByte + i));
+            b = DigestStep(b, DigestWord(pByte + i + WORD_BYTES));
+        }
+        nDigestLaneA = a;
+        nDigestLaneB = b;
+    }
+    if (n - i >= WORD_BYTES) {
+        DigestWholeWord(DigestWord(pByte + i));
+        i += WORD_BYTES;
+    }
     for (; i < n; i++) {
-        anDigestLanes[nDigestLane] = (anDigestLanes[nDigestLane] ^ pByte[i]) * FNV_PRIME;
-        nDigestLane = (nDigestLane + 1) % DIGEST_LANES;
+        nDigestPartial |= static_cast<uint64_t>(pByte[i]) << (8 * nDigestPartialBytes);
+        nDigestPartialBytes++;
     }
-    uint64_t nFolded = 0;
-    for (size_t k = 0; k < DIGEST_LANES; k++) {
-        nFolded = (nFolded ^ anDigestLanes[k]) * FNV_PRIME;
-    }
-    nSourceDigest = nFolded;
+    nSourceDigest = DigestStep(DigestStep(DigestStep(nDigestLaneA, nDigestLaneB), nDigestPartial),
+                               nDigestPartialBytes);
 }
 
 // True when a byte is waiting in the block, reading the next block if needed.

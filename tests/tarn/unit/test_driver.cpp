@@ -143,6 +143,36 @@ TEST(SourceLines, LineEndsAndEndOfFile)
     EXPECT_EQ(ReadAll("\n\n"), (std::vector<std::string>{"\n", "\n"}));
 }
 
+// The digest of a text as the reader reads it in a pass.
+static uint64_t DigestOf(const std::string &content)
+{
+    ResetSourcePass();
+    ReadAll(content);
+    return nSourceDigest;
+}
+
+// The pass check rests on this: one changed byte anywhere (in a whole
+// word of either lane or among the last bytes short of a word), or a high
+// bit changed in two words of one lane, gives another digest.
+TEST(SourceLines, TheDigestSeesEveryByte)
+{
+    const std::string text = "\tTAD A\nB,\tJMP B\n\t.ORG 200\nC=7\n; end of it\n";
+    const uint64_t nBase = DigestOf(text);
+    EXPECT_EQ(DigestOf(text), nBase);
+    for (size_t i = 0; i < text.size(); i++) {
+        for (char bit : {'\x01', '\x80'}) {
+            std::string changed = text;
+            changed[i] = static_cast<char>(changed[i] ^ bit);
+            EXPECT_NE(DigestOf(changed), nBase) << "byte " << i << " bit " << static_cast<int>(bit & 0xFF);
+        }
+    }
+    std::string twice = text;
+    twice[7] = static_cast<char>(twice[7] ^ 0x80);
+    twice[23] = static_cast<char>(twice[23] ^ 0x80);
+    EXPECT_NE(DigestOf(twice), nBase);
+    EXPECT_NE(DigestOf(text + "\n"), nBase);
+}
+
 TEST(SourceLines, ALongLineIsOneLineCutAt255)
 {
     const std::string x255(255, 'x');
