@@ -252,7 +252,7 @@ struct ROW {
 
 // A row for hFile: rows of the listing are formed among the held rows
 // (room for the longest row made first), any other in the row's own room.
-static void BeginRow(ROW *pRow, FILE *hFile)
+static inline void BeginRow(ROW *pRow, FILE *hFile)
 {
     pRow->n = 0;
     if (hFile == nullptr || hFile != pListFile) {
@@ -499,7 +499,7 @@ static void FormLineText(uint32_t nLine)
 }
 
 // A main-file line number right-aligned in nWidth columns, as "%Nu".
-static void RowMainLine(ROW *pRow, uint32_t nLine, size_t nWidth)
+static inline void RowMainLine(ROW *pRow, uint32_t nLine, size_t nWidth)
 {
     if (nLine != lastLine.nLine) {
         FormLineText(nLine);
@@ -517,7 +517,7 @@ static void RowMainLine(ROW *pRow, uint32_t nLine, size_t nWidth)
 // A row formed among the held rows joins them; any other is written out
 // (after the held rows, when it goes to the listing). Either way the row
 // starts again in its own room.
-static void WriteRow(FILE *hFile, ROW *pRow)
+static inline void WriteRow(FILE *hFile, ROW *pRow)
 {
     if (pRow->ach != pRow->achOwn) {
         nHeldRows += pRow->n;
@@ -572,7 +572,7 @@ void NewPage()
 
 // A listing row begins with the line's number (its file's too, for an
 // included file), or blanks for a row no line stands on.
-static void StartRow(ROW *pRow, FILE *hFile, BOOLEAN fSource)
+static inline void StartRow(ROW *pRow, FILE *hFile, BOOLEAN fSource)
 {
     BeginRow(pRow, hFile);
     if (fSource) {
