@@ -347,6 +347,27 @@ static bool fTailFormFeed;
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 {
     *pfCut = FALSE;
+    // Most lines: whole in the block, within the room, and without a
+    // watched byte: one search for the line end and one copy.
+    if (nMax > 1 && pReader->nPos < pReader->nLength) {
+        const char *p = pReader->ab + pReader->nPos;
+        size_t nRun = pReader->nLength - pReader->nPos;
+        if (nRun > static_cast<size_t>(nMax - 1)) {
+            nRun = static_cast<size_t>(nMax - 1);
+        }
+        const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
+        if (pEnd != nullptr) {
+            size_t nScan = static_cast<size_t>(pEnd - p) + 1;
+            if (pReader->nFirstWatched >= pReader->nPos + nScan) {
+                memcpy(pLine, p, nScan);
+                pLine[nScan] = '\0';
+                pReader->nPos += nScan;
+                fTailFormFeed = false;
+                nLineMarks = 0;
+                return TRUE;
+            }
+        }
+    }
     size_t nStored = 0;
     size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
     uint8_t nMarks = 0;
