@@ -106,6 +106,13 @@ BOOLEAN OpenListing(int fd)
     // whatever size is asked for.
     static char achListBuffer[FILE_BUFFER_SIZE];
     setvbuf(pListFile, achListBuffer, _IOFBF, sizeof achListBuffer);
+    // A run that ends early (a fatal error) still hands its held rows to
+    // the stream, which the library empties at the exit: a listing on a
+    // device or a pipe shows every row made before the end.
+    static bool fFlushAtExit = false;
+    if (!fFlushAtExit) {
+        fFlushAtExit = atexit(FlushListing) == 0;
+    }
     return TRUE;
 }
 

@@ -157,6 +157,14 @@ cmp -s g.trn g.orig || fail "$label: the source changed"
 label="tarn, both outputs one pipe"
 "$tarn" -q -l /dev/stdout -b /dev/stdout g.trn 2>err.txt | cat >/dev/null
 grep -q 'binary file /dev/stdout is the listing file' err.txt || { fail "$label"; cat err.txt; }
+# A listing on a pipe, a tape that fails in pass 2: the pipe has every
+# row listed before the end.
+label="tarn, a listing on a pipe when the tape fails"
+awk 'BEGIN { print "\t.ORG 200"; for (i = 1; i <= 40; i++) printf "\t%o\n", i }' >rows.trn
+"$tarn" -q -l /dev/stdout -b /dev/full rows.trn 2>err.txt >rows.txt
+grep -q 'Error writing binary file' err.txt || { fail "$label: message"; cat err.txt; }
+grep -q $'^   2    00200    0001\t\t1$' rows.txt && grep -q $'^  16    00216    0017\t\t17$' rows.txt ||
+  { fail "$label: rows lost"; cat rows.txt; }
 mkfifo out.fifo
 cat out.fifo >/dev/null & pids+=($!)
 label="tarn, both outputs one fifo"
