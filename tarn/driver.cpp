@@ -373,6 +373,31 @@ static bool TargetName(const char *pGiven, const char *pOpened, const char *pDef
     return true;
 }
 
+// An output beside the listing and the tape (the dependency file, the
+// picture) may be neither the source nor either of them.
+static void CheckMoreOutput(const char *pRole, const char *pName)
+{
+    if (HostNamesClash(pName, szSourceName)) {
+        Clash(pRole, pName, "source");
+    }
+    if (HostNamesClash(pName, szListFile)) {
+        Clash(pRole, pName, "listing");
+    }
+    if (HostNamesClash(pName, szBinaryFile)) {
+        Clash(pRole, pName, "binary");
+    }
+}
+
+// Nor any file the run included, known only once the passes are done.
+static void CheckIncludedFiles(const char *pRole, const char *pName)
+{
+    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
+        if (HostNamesClash(pName, InputFileName(nFile))) {
+            Clash(pRole, pName, "source");
+        }
+    }
+}
+
 // Without -MF the dependency file is the tape's name with ".d" (as make
 // names the tape), or the source's for a tape that is a device. Like any
 // output it may be neither the source nor another output; the included
@@ -389,15 +414,7 @@ static void NameDependencyFile()
             FatalError("%s - unable to write %s%s.d\n", szProgramName, parts.szDirectory, parts.szBase);
         }
     }
-    if (HostNamesClash(szDependFile, szSourceName)) {
-        Clash("dependency", szDependFile, "source");
-    }
-    if (HostNamesClash(szDependFile, szListFile)) {
-        Clash("dependency", szDependFile, "listing");
-    }
-    if (HostNamesClash(szDependFile, szBinaryFile)) {
-        Clash("dependency", szDependFile, "binary");
-    }
+    CheckMoreOutput("dependency", szDependFile);
 }
 
 // The picture is the listing's name with ".svg", or the source's for a
@@ -410,15 +427,7 @@ static void NamePictureFile()
     if (nLength < 0 || nLength >= STRING_SIZE) {
         FatalError("%s - unable to write %s%s.svg\n", szProgramName, parts.szDirectory, parts.szBase);
     }
-    if (HostNamesClash(szPictureFile, szSourceName)) {
-        Clash("picture", szPictureFile, "source");
-    }
-    if (HostNamesClash(szPictureFile, szListFile)) {
-        Clash("picture", szPictureFile, "listing");
-    }
-    if (HostNamesClash(szPictureFile, szBinaryFile)) {
-        Clash("picture", szPictureFile, "binary");
-    }
+    CheckMoreOutput("picture", szPictureFile);
     if (fDependencies && HostNamesClash(szPictureFile, szDependFile)) {
         Clash("picture", szPictureFile, "dependency");
     }
@@ -428,11 +437,7 @@ static void NamePictureFile()
 // after the source as typed.
 static void WritePictureFile()
 {
-    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
-        if (HostNamesClash(szPictureFile, InputFileName(nFile))) {
-            Clash("picture", szPictureFile, "source");
-        }
-    }
+    CheckIncludedFiles("picture", szPictureFile);
     const char *pSlash = strrchr(szSourceName, '/');
     if (!WriteMemoryPicture(szPictureFile, (pSlash != nullptr) ? pSlash + 1 : szSourceName)) {
         FatalError("%s - unable to write %s\n", szProgramName, szPictureFile);
@@ -443,11 +448,7 @@ static void WritePictureFile()
 // read are the tape's dependencies either way.
 static void WriteDependencyFile()
 {
-    for (uint16_t nFile = 1; nFile < CountInputFiles(); nFile++) {
-        if (HostNamesClash(szDependFile, InputFileName(nFile))) {
-            Clash("dependency", szDependFile, "source");
-        }
-    }
+    CheckIncludedFiles("dependency", szDependFile);
     STRING aszTargets[MAX_DEPEND_TARGETS];
     const char *apTargets[MAX_DEPEND_TARGETS];
     int nTargets = 0;

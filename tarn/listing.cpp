@@ -335,40 +335,26 @@ static size_t DigitCount(unsigned nValue)
     return nDigits;
 }
 
-// The decimal digit pairs 00 to 99: a row's line number is formed two
-// digits per division.
+// The digit pairs of a base, "00" up to the highest: a number is formed
+// two digits a step (decimal line numbers, octal words).
+template <unsigned BASE>
 struct DIGIT_PAIRS {
-    char ach[200];
+    char ach[2 * BASE * BASE];
 };
 
-constexpr DIGIT_PAIRS MakeDigitPairs()
+template <unsigned BASE>
+constexpr DIGIT_PAIRS<BASE> MakeDigitPairs()
 {
-    DIGIT_PAIRS pairs{};
-    for (int i = 0; i < 100; i++) {
-        pairs.ach[2 * i] = static_cast<char>('0' + i / 10);
-        pairs.ach[2 * i + 1] = static_cast<char>('0' + i % 10);
+    DIGIT_PAIRS<BASE> pairs{};
+    for (unsigned i = 0; i < BASE * BASE; i++) {
+        pairs.ach[2 * i] = static_cast<char>('0' + i / BASE);
+        pairs.ach[2 * i + 1] = static_cast<char>('0' + i % BASE);
     }
     return pairs;
 }
 
-static constexpr DIGIT_PAIRS digitPairs = MakeDigitPairs();
-
-// The octal digit pairs 00 to 77: a word's four digits in two steps.
-struct OCTAL_PAIRS {
-    char ach[128];
-};
-
-constexpr OCTAL_PAIRS MakeOctalPairs()
-{
-    OCTAL_PAIRS pairs{};
-    for (int i = 0; i < 64; i++) {
-        pairs.ach[2 * i] = static_cast<char>('0' + i / 8);
-        pairs.ach[2 * i + 1] = static_cast<char>('0' + i % 8);
-    }
-    return pairs;
-}
-
-static constexpr OCTAL_PAIRS octalPairs = MakeOctalPairs();
+static constexpr DIGIT_PAIRS<10> digitPairs = MakeDigitPairs<10>();
+static constexpr DIGIT_PAIRS<8> octalPairs = MakeDigitPairs<8>();
 
 // Writes the digits of nValue in base BASE right to left, ending before p.
 template <unsigned BASE>
