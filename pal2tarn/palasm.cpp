@@ -416,6 +416,7 @@ void ConvertPal(const std::string &source)
     PalResetReader();
     InitializePalSymbols(aPalDirectives, nPalDirectives);
     PalReadSource(source);
+    PalLearnSpellings();
     PalResetExprRun();
     palPass = PalPass{};
     RunPass(1);

@@ -184,7 +184,7 @@ static PalValue EvaluateTerm()
         PalSymbol *pSym = PalEnterSymbol(sKey, sName);
         if (pSym->nKind == PK_UNDEFINED) {
             PalReport("undefined symbol \"" + sName + "\"");
-            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? sKey : pSym->sTarn) : "0");
+            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(sKey) : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
         }

@@ -119,8 +119,11 @@ void PalNamePoolWord(int nWord, const std::string &inner)
     }
     // A word that holds a name is named after it, any other after its
     // value (PZ.77); a name taken already keeps the address form.
-    std::string sName = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".") +
-                        (fName ? PalSymbolKey(sInner) : PalOctal(w.nValue));
+    std::string sPrefix = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".");
+    std::string sName = sPrefix + (fName ? PalTarnBaseName(PalSymbolKey(sInner)) : PalOctal(w.nValue));
+    if (sName.size() > static_cast<size_t>(P_TARN_SIGNIFICANT)) {
+        sName = sPrefix + PalSymbolKey(sInner);
+    }
     if (palPlace.setPoolNames.insert(sName).second) {
         w.sName = sName;
     }

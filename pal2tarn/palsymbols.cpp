@@ -11,6 +11,10 @@
 PalNames      palNames;
 PalTarnValues palTarnValues;
 
+// Every word of the source that could be a name, by its key: its one
+// spelling (upper case), or empty where two spellings meet.
+static std::map<std::string, std::string> palSpellings;
+
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
 
@@ -171,9 +175,14 @@ void PalRecordTarnValue(const std::string &name, PWORD nValue)
 std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
 {
     pSym->nDefsPass++;
-    std::string sName = pSym->sKey;
+    std::string sName = PalTarnBaseName(pSym->sKey);
     if (pSym->nDefsPass > 1 || PalTarnReserved(sName)) {
-        sName += "_" + std::to_string(pSym->nDefsPass);
+        // The suffix must stay within tarn's significant characters.
+        std::string sSuffix = "_" + std::to_string(pSym->nDefsPass);
+        if (sName.size() + sSuffix.size() > static_cast<size_t>(P_TARN_SIGNIFICANT)) {
+            sName = pSym->sKey;
+        }
+        sName += sSuffix;
     }
     std::string sUpper;
     for (char c : spelling) {
@@ -185,6 +194,44 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
     return sName;
 }
 
+
+void PalLearnSpellings()
+{
+    palSpellings.clear();
+    for (const auto &piece : palSource.vecPieces) {
+        const std::string &line = piece.second;
+        for (size_t n = 0; n < line.size();) {
+            if (!PalIsAlpha(line[n]) || (n > 0 && PalIsAlnum(line[n - 1]))) {
+                n++;
+                continue;
+            }
+            size_t nStart = n;
+            while (n < line.size() && PalIsAlnum(line[n])) {
+                n++;
+            }
+            std::string sUpper;
+            for (size_t k = nStart; k < n; k++) {
+                sUpper += static_cast<char>(toupper(static_cast<unsigned char>(line[k])));
+            }
+            std::string sKey = PalSymbolKey(sUpper);
+            auto it = palSpellings.find(sKey);
+            if (it == palSpellings.end()) {
+                palSpellings[sKey] = sUpper;
+            } else if (it->second != sUpper) {
+                it->second.clear();   // two spellings meet: the six characters only
+            }
+        }
+    }
+}
+
+std::string PalTarnBaseName(const std::string &key)
+{
+    auto it = palSpellings.find(key);
+    if (it == palSpellings.end() || it->second.empty()) {
+        return key;
+    }
+    return it->second.substr(0, static_cast<size_t>(P_TARN_SIGNIFICANT));
+}
 
 void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue)
 {

@@ -76,6 +76,12 @@ void PalRecordTarnValue(const std::string &name, PWORD nValue);
 // In the first run of pass 2: the value the name's definition gives it.
 void PalStartTarnValues(bool fRecord);
 // Whether this run of pass 2 records those values.
+void PalLearnSpellings();
+// Reads every word of the source: the spellings of each key.
+std::string PalTarnBaseName(const std::string &key);
+// The tarn name of a key: the program's own spelling in full (up to tarn's
+// ten characters) where every spelling of the source is that one, else
+// the six characters palbart tells apart.
 void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue);
 // A permanent name tarn lacks is defined at the top of the tarn source.
 void PalMarkDuplicate(const std::string &key);
