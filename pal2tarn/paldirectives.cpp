@@ -36,14 +36,22 @@ static void TextDirective(size_t nStart)
     palReader.nPos++;
     std::vector<PWORD> words;
     std::vector<PWORD> codes;
+    // tarn's .PALTEXT packs the same words from the same text; it reads a
+    // backslash as an escape, a ";" as the end of the statement, and only
+    // printable text is written as it stands.
+    auto fPrintable = [](char c) { return c >= ' ' && c < 0177 && c != '\\'; };
+    bool fHeld = cDelimiter != ';' && fPrintable(cDelimiter);
+    size_t nText = palReader.nPos;
     while (PalPeek() != cDelimiter) {
         if (PalPeek() == '\0') {
             PalReport("TEXT string without its closing delimiter");
             return;
         }
+        fHeld = fHeld && fPrintable(PalPeek());
         codes.push_back(SixBit(PalPeek()));
         palReader.nPos++;
     }
+    std::string sText = palReader.pText->substr(nText, palReader.nPos - nText);
     palReader.nPos++;
     codes.push_back(0);
     for (size_t n = 0; n < codes.size(); n += 2) {
@@ -53,7 +61,12 @@ static void TextDirective(size_t nStart)
         }
         words.push_back(w);
     }
-    PalOutputData(words, "PAL: " + PalStatementText(nStart));
+    if (fHeld) {
+        PalOutputText(words, ".PALTEXT " + std::string(1, cDelimiter) + sText + cDelimiter,
+                      "PAL: " + PalStatementText(nStart));
+    } else {
+        PalOutputData(words, "PAL: " + PalStatementText(nStart));
+    }
 }
 
 static void NameDirective(bool fFileName, size_t nStart)

@@ -231,6 +231,19 @@ void PalDropRefs(size_t nRefsBefore)
 
 // A code word: the statement's tarn text when it gives palbart's word, else
 
+// The words of one statement, one by one.
+static void EmitWords(const std::vector<PWORD> &words)
+{
+    palPlace.fWordsInLine = words.size() > 1;
+    for (size_t n = 0; n < words.size(); n++) {
+        if (n + 1 == words.size()) {
+            palPlace.fWordsInLine = false;   // the last word may end the field
+        }
+        PalEmitWord(words[n]);
+    }
+    palPlace.fWordsInLine = false;
+}
+
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
 {
     if (palPlace.fNoPunch) {
@@ -250,14 +263,17 @@ void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
         }
         PalAddItem(IK_STATEMENT, s, n == 0 ? comment : "");
     }
-    palPlace.fWordsInLine = words.size() > 1;
-    for (size_t n = 0; n < words.size(); n++) {
-        if (n + 1 == words.size()) {
-            palPlace.fWordsInLine = false;   // the last word may end the field
-        }
-        PalEmitWord(words[n]);
+    EmitWords(words);
+}
+
+void PalOutputText(const std::vector<PWORD> &words, const std::string &statement, const std::string &comment)
+{
+    if (palPlace.fNoPunch) {
+        PalOutputData(words, comment);
+        return;
     }
-    palPlace.fWordsInLine = false;
+    PalAddItem(IK_STATEMENT, statement, "");
+    EmitWords(words);
 }
 
 

@@ -138,3 +138,5 @@ void PalAddLabel(const std::string &name);
 // A label for the next statement.
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment);
 // Words as .DATA lines (eight a line), placed one by one.
+void PalOutputText(const std::vector<PWORD> &words, const std::string &statement, const std::string &comment);
+// Words written as one statement that gives them (as .DATA under NOPUNCH, with the comment).

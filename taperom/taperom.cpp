@@ -88,7 +88,7 @@ static const char *const aszHelp[] = {
     "              written or address trace lines)\n",
     "  -w          one image-file of the window's words, at addresses from 0; its\n",
     "              extension names the format: .mem (hex text for $readmemh, only\n",
-    "              the words the tape loaded), .mif (octal), .coe (radix 8) or\n",
+    "              the words the tape loaded), .mif (octal), .coe (radix 16) or\n",
     "              .bin (two bytes a word, low byte first); -r and -p are refused\n",
     "  --help      show this text and exit\n",
     "  --version   show the version and exit\n",
@@ -338,13 +338,43 @@ static void MarkLoadedWords()
     }
 }
 
-// A word the images leave out, though the tape put something there.
+// Words the images leave out, though the tape put something there: one
+// warning for each run of consecutive such addresses, printed when the run
+// ends (EndOutsideRun), so that a program loaded below a window is one
+// line and not one per word.
+static bool fOutsideRun;
+static uint32_t nOutsideFirst;
+static uint32_t nOutsideLast;
+
+static void EndOutsideRun()
+{
+    if (!fOutsideRun) {
+        return;
+    }
+    fOutsideRun = false;
+    if (nOutsideFirst == nOutsideLast) {
+        fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
+                static_cast<unsigned>(nOutsideFirst));
+    } else {
+        fprintf(stderr, "TAPEROM: addresses %05o-%05o (%u words) are used and outside the ROM image\n",
+                static_cast<unsigned>(nOutsideFirst), static_cast<unsigned>(nOutsideLast),
+                static_cast<unsigned>(nOutsideLast - nOutsideFirst + 1));
+    }
+}
+
 static void WarnOutside(uint32_t n)
 {
-    if (hpwPDP[n] != 0) {
-        fprintf(stderr, "TAPEROM: address %05o is used and outside the ROM image\n",
-                static_cast<unsigned>(n));
+    if (hpwPDP[n] == 0) {
+        EndOutsideRun();
+        return;
     }
+    if (fOutsideRun && n == nOutsideLast + 1) {
+        nOutsideLast = n;
+        return;
+    }
+    EndOutsideRun();
+    fOutsideRun = true;
+    nOutsideFirst = nOutsideLast = n;
 }
 
 int RunTaperom(int argc, const char *const argv[])
@@ -403,13 +433,16 @@ int RunTaperom(int argc, const char *const argv[])
         }
     }
 
+    fOutsideRun = false;
     if (fWords) {
         for (uint32_t n = 0; n < nROMOffset; n++) {
             WarnOutside(n);
         }
+        EndOutsideRun();
         for (uint32_t n = nWindowEnd; n < static_cast<uint32_t>(MEMORY_WORDS); n++) {
             WarnOutside(n);
         }
+        EndOutsideRun();
         BOOL fWritten = DumpWordImage(szImageFile, hpwPDP + nROMOffset, hpbLoaded + nROMOffset,
                                       nROMSize, nROMOffset, szInputFile);
         FreeArrays();
@@ -422,6 +455,8 @@ int RunTaperom(int argc, const char *const argv[])
             WORD w = hpwPDP[n];
             if (n < nROMOffset || n >= nWindowEnd) {
                 WarnOutside(n);
+            } else {
+                EndOutsideRun();
             }
             hpbHigh[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>((w >> 6) & 077));
             hpbLow[FixKESTRELAddress(static_cast<UINT>(n))] = Reverse(static_cast<BYTE>(w & 077));
@@ -432,6 +467,7 @@ int RunTaperom(int argc, const char *const argv[])
         for (uint32_t n = 0; n < nROMOffset; n++) {
             WarnOutside(n);
         }
+        EndOutsideRun();
         for (uint32_t n = nROMOffset; n < nWindowEnd; n++) {
             const WORD w = hpwPDP[n];
             hpbHigh[n] = static_cast<BYTE>((w >> 6) & 077);
@@ -441,6 +477,7 @@ int RunTaperom(int argc, const char *const argv[])
             WarnOutside(n);
         }
     }
+    EndOutsideRun();
 
     if (!DumpHexOrBinary(szHighFile, hpbHigh + nROMOffset, 0, nROMSize) ||
         !DumpHexOrBinary(szLowFile, hpbLow + nROMOffset, 0, nROMSize)) {

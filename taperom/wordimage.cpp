@@ -16,7 +16,7 @@ enum WORD_FORMAT {
     WORD_FORMAT_NONE,   // no extension, or one that names no format
     WORD_FORMAT_MEM,    // hexadecimal text for Verilog's $readmemh
     WORD_FORMAT_MIF,    // memory initialization file, octal
-    WORD_FORMAT_COE,    // coefficient file, radix 8
+    WORD_FORMAT_COE,    // coefficient file, radix 16
     WORD_FORMAT_BIN,    // two bytes a word, low byte first
 };
 
@@ -222,13 +222,14 @@ static void PutMif(const WORD *hpwWindow, LONG cwWindow)
 }
 
 // A coefficient file: the radix, then the vector of every word of the
-// window, separated by commas and closed by a semicolon.
+// window, separated by commas and closed by a semicolon. The FPGA tools
+// read the radixes 2, 10 and 16 only: a word is three hex digits.
 static void PutCoe(const WORD *hpwWindow, LONG cwWindow)
 {
-    static const char szHead[] = "memory_initialization_radix=8;\nmemory_initialization_vector=\n";
+    static const char szHead[] = "memory_initialization_radix=16;\nmemory_initialization_vector=\n";
     PutBytes(szHead, sizeof szHead - 1);
     for (LONG n = 0; n < cwWindow; n++) {
-        char *p = PutDigits(LineStart(), hpwWindow[n] & 07777u, 8, 4);
+        char *p = PutDigits(LineStart(), hpwWindow[n] & 07777u, 16, 3);
         *p++ = n + 1 < cwWindow ? ',' : ';';
         *p++ = '\n';
         LineEnd(p);

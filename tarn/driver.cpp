@@ -34,7 +34,7 @@ static DEFINITION aDefinitions[MAX_DEFINITIONS];
 static int nDefinitions;
 
 static const char szUsage[] =
-    "Usage: %s [-e] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
+    "Usage: %s [-e] [-q] [-D name[=value]]... [-I dir]... [-l listfile] [-b binaryfile] sourcefile\n";
 
 // --help: what every argument and option means.
 static const char *const aszHelp[] = {
@@ -159,8 +159,12 @@ static void DefineCommandLineNames()
     for (int i = 0; i < nDefinitions; i++) {
         _SYMBOL *pSym = LookupSymbol(aDefinitions[i].szName, TRUE);
         AddReference(pSym, TRUE);
-        DefineSymbol(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
-        CheckSameValue(pSym, SYMBOL_EQUATE, aDefinitions[i].nValue);
+        // A name the source defines as well is multiply defined from pass
+        // 1 on. Its letter belongs on the source's line that defines it
+        // again, not on whatever row is listed first.
+        SYMBOL_TYPE nType = (nPass == 2 && pSym->Type == SYMBOL_MULTIPLE) ? SYMBOL_MULTIPLE : SYMBOL_EQUATE;
+        DefineSymbol(pSym, nType, aDefinitions[i].nValue);
+        CheckSameValue(pSym, nType, aDefinitions[i].nValue);
     }
 }
 
@@ -426,8 +430,6 @@ BOOLEAN CheckDefinition()
     BOOLEAN fValue = EvaluateExpression(&pText, &nValue);
     if (fValue && !IsEndOfStatement(SpanWhite(&pText))) {
         FlagText(ET_AFTER_STATEMENT, Excerpt(pText));
-    } else if (fValue && *pText == ';') {
-        CheckComment(pText);
     }
     _SYMBOL *pSym = LookupSymbol(szName, TRUE);
     AddReference(pSym, TRUE);

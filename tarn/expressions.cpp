@@ -78,10 +78,14 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
         }
         p++;
     }
-    *pText = p;
     if (Max > 0) {
         pName[nStored] = '\0';
     }
+    // A name cut to a symbol's length: its texts show it as written.
+    if (Max == IDENTIFIER_SIZE && p - *pText > Max - 1) {
+        NoteLongName(pName, *pText, static_cast<size_t>(p - *pText));
+    }
+    *pText = p;
     return TRUE;
 }
 
@@ -219,15 +223,16 @@ BOOLEAN EvaluateOperand(char **pText, WORD *pValue)
     return TRUE;
 }
 
-// PAL's directives without a period, and what is written here instead.
+// PAL's directives without a period, and what is written here instead:
+// each names a form that gives PAL's words.
 static const struct {
     const char *pName;
     const char *pHere;
 } aPalDirectives[] = {
     {"PAGE", "write .PAGE here"},
     {"FIELD", "write .FIELD here"},
-    {"TEXT", "write .SIXBIT here; .TEXT packs eight-bit characters"},
-    {"ZBLOCK", "write .BLOCK here, which reserves the words without punching zeros"},
+    {"TEXT", "write .PALTEXT here, which packs as PAL's TEXT does"},
+    {"ZBLOCK", "write .DATA 0, 0, ... here, one 0 a word; .BLOCK reserves the words without punching them"},
     {"DECIMAL", "there is no radix directive here; write decimal numbers as 17D or 17."},
     {"OCTAL", "there is no radix directive here; numbers are octal unless written 17D or 17."},
     {"EJECT", "a form feed in the source starts a new listing page here"},
@@ -375,10 +380,11 @@ BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
     } else if ((nAddress & PAGE_MASK) == (nPC & PAGE_MASK)) {
         *pValue |= static_cast<WORD>(CURRENT_PAGE_BIT | (nAddress & OFFSET_MASK));
     } else {
-        // No automatic link: a far address needs JMP @[address].
+        // No automatic link: a far address needs JMP @[address]; a far
+        // pointer cannot be reached through a second one.
         char szOperand[QUOTED_SIZE];
         CopyText(pStart, *pText, szOperand, sizeof szOperand);
-        FlagText(ET_OFF_PAGE, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
+        FlagText((*pValue & INDIRECT_BIT) ? ET_OFF_PAGE_INDIRECT : ET_OFF_PAGE, szOperand, nullptr, static_cast<uint32_t>(nField) * FIELD_SIZE + nAddress,
                  static_cast<uint32_t>(nField) * FIELD_SIZE + (nPC & PAGE_MASK));
         return FALSE;
     }
@@ -466,20 +472,83 @@ BOOLEAN EvaluateEIO(char **pText, _SYMBOL *pEIO, WORD *pValue)
 
 // ---- PAL habits ----------------------------------------------------------------
 
-void CheckComment(const char *pText)
+// Whether a statement is a value of its own, as PAL's "-1750" or "A+1",
+// and not an instruction taking its operand: PAL's ";" after a value
+// starts the next word, after an instruction it would too, but there the
+// text after it is a comment by every reading worth a warning.
+static bool IsValueStatement(const char *pStatement)
 {
-    const char *p = pText + 1;
-    while (IsWhite(*p)) {
+    char *p = const_cast<char *>(pStatement);
+    char ch = SpanWhite(&p);
+    if (ch == '+' || ch == '-') {
         p++;
+        ch = SpanWhite(&p);
     }
-    if (*p == '+' || *p == '-') {
+    if (!IsNameStart(ch)) {
+        return true;
+    }
+    IDENTIFIER szName;
+    ScanName(&p, szName, IDENTIFIER_SIZE);
+    const _SYMBOL *pSym = LookupSymbol(szName, FALSE);
+    if (pSym == nullptr) {
+        return true;
+    }
+    switch (pSym->Type) {
+    case SYMBOL_OPDEF: case SYMBOL_MRI: case SYMBOL_OPR: case SYMBOL_IOT:
+    case SYMBOL_PIE: case SYMBOL_PIO: case SYMBOL_FIELD:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Whether the text after a ";" reads as one PAL expression up to the next
+// ";", a "/" comment or the line end: a number first (a sign before it
+// allowed), then numbers, ".", character constants and names this source
+// defines as labels or equates, joined by PAL's operators or blanks. A
+// number run into a letter ("4K") or a word the source does not define
+// ("01-37 ARE") is prose, and so no statement PAL would assemble.
+static bool IsExpressionLike(const char *pText)
+{
+    char *p = const_cast<char *>(pText);
+    char ch = SpanWhite(&p);
+    if (ch == '+' || ch == '-') {
         p++;
-        while (IsWhite(*p)) {
+        ch = SpanWhite(&p);
+    }
+    if (!IsDigit(ch)) {
+        return false;
+    }
+    for (;;) {
+        ch = SpanWhite(&p);
+        if (IsDigit(ch)) {
+            while (IsDigit(*p)) {
+                p++;
+            }
+            if (IsNameChar(*p)) {
+                return false;
+            }
+        } else if (IsNameStart(ch)) {
+            IDENTIFIER szName;
+            ScanName(&p, szName, IDENTIFIER_SIZE);
+            const _SYMBOL *pSym = LookupSymbol(szName, FALSE);
+            if (pSym == nullptr || (pSym->Type != SYMBOL_LABEL && pSym->Type != SYMBOL_EQUATE)) {
+                return false;
+            }
+        } else if (ch == '.') {
+            p++;
+        } else if (ch == '"' && p[1] != '\0' && p[1] != '\n') {
+            p += 2;
+        } else {
+            return false;
+        }
+        ch = SpanWhite(&p);
+        if (ch == ';' || ch == '/' || ch == '\n' || ch == '\0') {
+            return true;
+        }
+        if (strchr("+-!&^%", ch) != nullptr) {
             p++;
         }
-    }
-    if (IsDigit(*p)) {
-        Warn(WT_NUMBER_COMMENT);
     }
 }
 
@@ -487,7 +556,9 @@ void CheckStatementEnd(const char *pStatement, const char *pText)
 {
     char ch = *pText;
     if (ch == ';') {
-        CheckComment(pText);
+        if (IsValueStatement(pStatement) && IsExpressionLike(pText + 1)) {
+            Warn(WT_NUMBER_COMMENT);
+        }
         return;
     }
     // A "/" after a statement is PAL's comment, and a comment here too.

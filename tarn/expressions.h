@@ -42,7 +42,5 @@ BOOLEAN EvaluateEIO(char **pText, _SYMBOL *pEIO, WORD *pValue);
 // PIE (device 1-31) and PIO (1-3) instructions.
 void CheckStatementEnd(const char *pStatement, const char *pText);
 // After a complete expression statement (pText where its expression
-// ended): warns of text that is not assembled, as PAL would assemble it.
-void CheckComment(const char *pText);
-// pText on the ";" after a statement: warns of a comment that begins with
-// a number, as PAL's statement separator would give.
+// ended): warns of text that is not assembled, as PAL would assemble it,
+// and of a ";" after a value that PAL would read as the next word.

@@ -156,7 +156,10 @@ static void DirectiveIF(char *pText)
         FlagText(ET_IF_FORWARD);
     }
     OpenCondition(".IF", nChoice);
-    List(nullptr, nullptr, fKnown ? &nValue : nullptr, TRUE);
+    // The value shows only where it decided: not one that pass 2 learns
+    // from a name defined further down.
+    bool fDecided = fKnown && (nChoice & CHOICE_UNKNOWN) == 0;
+    List(nullptr, nullptr, fDecided ? &nValue : nullptr, TRUE);
 }
 
 static void DirectiveIFDEF(char *pText, const char *pDirective, bool fNot)

@@ -18,6 +18,12 @@ constexpr WORD LAST_PAGE         = 07600;   // the page that holds it
 constexpr WORD JMP_IN_PAGE       = 05200;   // JMP, current-page bit set
 constexpr WORD JMP_INDIRECT_7776 = 05776;   // JMP @7776
 
+// The words the code of this page's visit put over its literal pool
+// (first > last: none), so that a literal placed there is told apart from
+// one placed over an earlier visit's words.
+static WORD nOverrunFirst = 1;
+static WORD nOverrunLast = 0;
+
 // Field and address as one number, as the listing shows them.
 static uint32_t FullAddress(WORD nAddress)
 {
@@ -29,6 +35,8 @@ void ResetLocation()
     nPC = START_PC;
     nField = 0;
     nLiteralBase = nPC + PAGE_SIZE;
+    nOverrunFirst = 1;
+    nOverrunLast = 0;
 }
 
 BOOLEAN SetPC(WORD nNew)
@@ -66,6 +74,10 @@ void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
     if (CarryEmptyPool()) {
         // The word still goes out, over a literal's address.
         FlagText(ET_CODE_IN_POOL, nullptr, nullptr, FullAddress(nPC));
+        if (nOverrunFirst > nOverrunLast) {
+            nOverrunFirst = nPC;
+        }
+        nOverrunLast = nPC;
     }
     // Code that has run past 07777 has no place in the field: each such
     // word is flagged 'A' and listed, but neither punched (the tape would
@@ -97,15 +109,20 @@ void DumpLiterals()
     }
     for (WORD nAddress = nLiteralBase; (nAddress & OFFSET_MASK) != 0; nAddress++) {
         WORD nValue = anLiteralData[nAddress & OFFSET_MASK];
-        // A page left and entered again starts a new pool over the words
+        // Code of this visit that ran into the pool has its own P; else
+        // a page left and entered again starts a new pool over the words
         // of its earlier one, which earlier code still points at.
-        if (IsMarked(nField, nAddress)) {
+        if (nAddress >= nOverrunFirst && nAddress <= nOverrunLast) {
+            FlagText(ET_LITERAL_ON_CODE, nullptr, nullptr, FullAddress(nAddress), nValue);
+        } else if (IsMarked(nField, nAddress)) {
             FlagText(ET_LITERAL_ON_USED, nullptr, nullptr, FullAddress(nAddress), nValue);
         }
         List(&nField, &nAddress, &nValue, FALSE);
         Punch(nAddress, nValue);
         MarkBitMap(nField, nAddress);
     }
+    nOverrunFirst = 1;
+    nOverrunLast = 0;
 }
 
 BOOLEAN EnterLiteral(WORD nValue, WORD *pAddress)

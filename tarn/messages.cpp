@@ -39,7 +39,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_FIELD_RANGE, 'A', "field {w1} does not exist: fields are 0 to 7"},
     {ET_FIELD_OPERAND, 'A', "{s1} takes a field number 0 to 7, not {w1}"},
     {ET_FIELD_OPERAND_PAL, 'A', "{s1} takes a field number 0 to 7, not {w1} (PAL's field operand {w1} is written {d2} here)"},
-    {ET_FIELD_OPERAND_CXF, 'A', "{s1} takes a field number 0 to 7, not {w1} (PAL's CIF CDF {d2} is written CXF {d2} here)"},
+    {ET_FIELD_OPERAND_CXF, 'A', "{s1} takes a field number 0 to 7, not {w1} (PAL's CIF CDF {d2}0 is written CXF {d2} here)"},
     {ET_DEVICE_RANGE, 'A', "{s1} takes a number 1 to {d2}, not {w1}"},
     {ET_LABEL_MOVED, 'D', "label \"{s1}\" is at {o1} in pass 2 but was at {o2} in pass 1: define the names used above it before their use"},
     {ET_VALUE_CHANGED, 'D', "\"{s1}\" is {w1} in pass 2 but was {w2} in pass 1: define the names it depends on above it"},
@@ -51,6 +51,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_MIXED_GROUPS, 'O', "{s1} belongs to another operate group than {s2}"},
     {ET_CODE_IN_POOL, 'P', "the word at {o1} runs into the literal pool of its page"},
     {ET_LITERAL_ON_USED, 'P', "literal {w2} is placed at {o1}, a word already used: its page was left and entered again"},
+    {ET_LITERAL_ON_CODE, 'P', "literal {w2} is placed at {o1}, over the word the code put there when it ran into the literal pool"},
     {ET_POOL_FULL, 'P', "no room for the literal {w1}: the literal pool has reached the code at {o2}"},
     {ET_BLOCK_CUT, 'P', "the block of {w1} words is cut to {w2} where the literal pool begins"},
     {ET_VECTOR_POOL, 'P', "the last page already holds literals, which the start vector overwrites"},
@@ -60,7 +61,8 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_UNDEFINED_PAL_I, 'U', "undefined symbol \"{s1}\" (PAL's indirect I is written @ here: TAD @X)"},
     {ET_UNDEFINED_PAL_TAG, 'U', "undefined symbol \"{s1}\" (a PAL label {s1}, is written {s1}: here)"},
     {ET_UNDEFINED_PAL_DIRECTIVE, 'U', "undefined symbol \"{s1}\" (PAL's directive {s1}: {s2})"},
-    {ET_OFF_PAGE, 'W', "address {o1} is neither on page zero nor on the current page {o2}: use [{s1}] or @[{s1}]"},
+    {ET_OFF_PAGE, 'W', "address {o1} is neither on page zero nor on the current page {o2}: use @[{s1}]"},
+    {ET_OFF_PAGE_INDIRECT, 'W', "pointer address {o1} is neither on page zero nor on the current page {o2}: move the pointer {s1} to page zero or to this page"},
     {ET_LINE_TOO_LONG, 'X', "the line is longer than 255 characters: the rest of it is not assembled"},
     {ET_MISSING_OPERAND, 'X', "an operand is missing"},
     {ET_BAD_OPERAND, 'X', "the operand of {s1} is not understood from {s2}"},
@@ -96,6 +98,7 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_DEPTH, 'Z', "\"{s1}\" is not read: included files nest at most {d1} deep"},
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
+    {ET_NOPAL_KIND, 'X', "\"{s1}\" is no warning: the warnings are SIDE, ORIGIN and COMMENT"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.
 static constexpr const char *aWarningTexts[] = {
@@ -103,7 +106,14 @@ static constexpr const char *aWarningTexts[] = {
     /* WT_PAL_ORIGIN */ "PAL's origin *{s1} is written .ORG {s1} here: this line makes one word, the location counter, and {s1} is not assembled",
     /* WT_NUMBER_COMMENT */ "the comment begins with a number, which is not assembled: \";\" starts a comment here, not a new statement as in PAL (several words: .DATA A, B, C)",
 };
-static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WT_NUMBER_COMMENT + 1, "every warning has its text");
+static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WARNING_KINDS, "every warning has its text");
+// The names .NOPAL takes, indexed by WARNING_TEXT.
+static constexpr const char *aWarningKinds[] = {
+    /* WT_NOT_ASSEMBLED */ "SIDE",      // words side by side
+    /* WT_PAL_ORIGIN */ "ORIGIN",
+    /* WT_NUMBER_COMMENT */ "COMMENT",
+};
+static_assert(sizeof aWarningKinds / sizeof aWarningKinds[0] == WARNING_KINDS, "every warning has its name");
 
 // The table is indexed by its ERROR_TEXT, and each text's letter is one
 // of the table of letters.
@@ -116,7 +126,7 @@ constexpr bool TextsInOrder()
     }
     return true;
 }
-static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NO_CONDITION_NAME + 1, "every error text has its entry");
+static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NOPAL_KIND + 1, "every error text has its entry");
 static_assert(TextsInOrder(), "the error texts stand in the order of ERROR_TEXT");
 
 // The letters of the next listing line with their texts, in the order
@@ -129,6 +139,19 @@ static int nRaised;
 // The warnings of the next listing line.
 static char aszWarnings[LINE_WARNINGS][ERROR_TEXT_SIZE];
 static int nWarnings;
+// The names of the current line that were longer than a symbol's
+// significant characters, each with its cut form: a text names the name as
+// written and says what it was cut to.
+constexpr int LINE_LONG_NAMES = 4;     // kept for one line; later ones replace the last
+static struct {
+    IDENTIFIER szCut;
+    char szWritten[LONG_NAME_SIZE];
+} aLongNames[LINE_LONG_NAMES];
+static int nLongNames;
+
+// The warnings .NOPAL suppresses, one bit per WARNING_TEXT.
+static uint32_t nIgnoredWarnings;
+static_assert(WARNING_KINDS <= 32, "one bit per warning");
 
 STRING   szErrorFlags;
 STRING   szIgnoredErrors;
@@ -195,19 +218,42 @@ static void AppendText(char *pText, size_t *pnLength, const char *pAdd)
     pText[*pnLength] = '\0';
 }
 
-// Expands a text's fields into pText, ERROR_TEXT_SIZE long.
+// The line's long name whose cut form a text field holds, or null.
+static const char *WrittenName(const char *pField)
+{
+    if (pField == nullptr) {
+        return nullptr;
+    }
+    for (int i = nLongNames - 1; i >= 0; i--) {
+        if (strcmp(aLongNames[i].szCut, pField) == 0) {
+            return aLongNames[i].szWritten;
+        }
+    }
+    return nullptr;
+}
+
+// Expands a text's fields into pText, ERROR_TEXT_SIZE long. A name field
+// that holds the cut form of a long name of the line shows the name as
+// written, and the text ends by saying what it was cut to.
 static void ExpandText(char *pText, const char *pFormat, const char *pText1, const char *pText2,
                        uint32_t n1, uint32_t n2)
 {
     size_t nLength = 0;
     pText[0] = '\0';
+    const char *pCutName = nullptr;
     for (const char *p = pFormat; *p != '\0'; p++) {
         char szNumber[16];
         const char *pAdd = nullptr;
         if (p[0] == '{' && p[1] != '\0' && p[2] != '\0' && p[3] == '}') {
             uint32_t n = (p[2] == '1') ? n1 : n2;
             switch (p[1]) {
-            case 's': pAdd = (p[2] == '1') ? pText1 : pText2; break;
+            case 's':
+                pAdd = (p[2] == '1') ? pText1 : pText2;
+                if (const char *pWritten = WrittenName(pAdd)) {
+                    pCutName = pAdd;
+                    pAdd = pWritten;
+                }
+                break;
             case 'o': snprintf(szNumber, sizeof szNumber, "%05o", static_cast<unsigned>(n)); pAdd = szNumber; break;
             case 'w': snprintf(szNumber, sizeof szNumber, "%04o", static_cast<unsigned>(n)); pAdd = szNumber; break;
             case 'd': snprintf(szNumber, sizeof szNumber, "%u", static_cast<unsigned>(n)); pAdd = szNumber; break;
@@ -222,6 +268,18 @@ static void ExpandText(char *pText, const char *pFormat, const char *pText1, con
         char szChar[2] = {*p, '\0'};
         AppendText(pText, &nLength, szChar);
     }
+    if (pCutName != nullptr) {
+        char szNote[64];
+        snprintf(szNote, sizeof szNote, " (names are cut to %d characters: %s)", IDENTIFIER_SIZE - 1, pCutName);
+        AppendText(pText, &nLength, szNote);
+    }
+}
+
+void NoteLongName(const char *pCut, const char *pWritten, size_t nLength)
+{
+    int i = (nLongNames < LINE_LONG_NAMES) ? nLongNames++ : LINE_LONG_NAMES - 1;
+    snprintf(aLongNames[i].szCut, sizeof aLongNames[i].szCut, "%s", pCut);
+    snprintf(aLongNames[i].szWritten, sizeof aLongNames[i].szWritten, "%.*s", static_cast<int>(nLength), pWritten);
 }
 
 int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t n1, uint32_t n2)
@@ -236,6 +294,9 @@ int FlagText(ERROR_TEXT nText, const char *pText1, const char *pText2, uint32_t 
 
 int Warn(WARNING_TEXT nText, const char *pText1)
 {
+    if ((nIgnoredWarnings & (1u << nText)) != 0) {
+        return 0;
+    }
     if (nWarnings < LINE_WARNINGS) {
         ExpandText(aszWarnings[nWarnings++], aWarningTexts[nText], pText1, nullptr, 0, 0);
     }
@@ -289,6 +350,7 @@ const char *RaisedText(int i)
 
 void ClearErrorFlags()
 {
+    nLongNames = 0;
     szErrorFlags[0] = '\0';
     nRaised = 0;
     nWarnings = 0;
@@ -308,8 +370,32 @@ void IgnoreError(char ch)
     }
 }
 
+int FindWarningKind(const char *pName)
+{
+    for (int i = 0; i < WARNING_KINDS; i++) {
+        if (strcmp(pName, aWarningKinds[i]) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ClearIgnoredWarnings()
+{
+    nIgnoredWarnings = 0;
+}
+
+void IgnoreWarning(int nKind)
+{
+    if (nKind >= 0 && nKind < WARNING_KINDS) {
+        nIgnoredWarnings |= 1u << nKind;
+    }
+}
+
 void ResetMessages()
 {
+    nLongNames = 0;
+    nIgnoredWarnings = 0;
     nRaised = 0;
     nWarnings = 0;
     szErrorFlags[0] = '\0';

@@ -35,6 +35,7 @@ enum ERROR_TEXT : uint8_t {
     ET_MIXED_GROUPS,        // O: s1 name, s2 first mnemonic
     ET_CODE_IN_POOL,        // P: n1 address
     ET_LITERAL_ON_USED,     // P: n1 address, n2 literal
+    ET_LITERAL_ON_CODE,     // P: n1 address, n2 literal
     ET_POOL_FULL,           // P: n1 literal, n2 location
     ET_BLOCK_CUT,           // P: n1 words asked, n2 words reserved
     ET_VECTOR_POOL,         // P: -
@@ -45,6 +46,7 @@ enum ERROR_TEXT : uint8_t {
     ET_UNDEFINED_PAL_TAG,   // U: s1 name (a PAL label NAME,)
     ET_UNDEFINED_PAL_DIRECTIVE, // U: s1 name, s2 what is written here instead
     ET_OFF_PAGE,            // W: n1 address, n2 current page, s1 operand
+    ET_OFF_PAGE_INDIRECT,   // W: n1 address, n2 current page, s1 operand (after "@")
     ET_LINE_TOO_LONG,       // X: -
     ET_MISSING_OPERAND,     // X: -
     ET_BAD_OPERAND,         // X: s1 directive, s2 where it stopped (an excerpt)
@@ -80,6 +82,7 @@ enum ERROR_TEXT : uint8_t {
     ET_INCLUDE_DEPTH,       // Z: s1 file name, n1 limit
     ET_INCLUDE_TOO_MANY,    // Z: n1 limit
     ET_NO_CONDITION_NAME,   // X: s1 directive
+    ET_NOPAL_KIND,          // X: s1 the word or character that names no warning
 };
 
 // Warnings: lines that assemble, but not as PAL would assemble them. They
@@ -89,9 +92,11 @@ enum WARNING_TEXT : uint8_t {
     WT_PAL_ORIGIN,          // s1 the number after "*"
     WT_NUMBER_COMMENT,      // -
 };
+constexpr int WARNING_KINDS = WT_NUMBER_COMMENT + 1;
 
 constexpr int ERROR_TEXT_SIZE = 160;   // one explained error, terminator included
 constexpr int LINE_WARNINGS = 4;       // warnings kept for one line; more are dropped
+constexpr int LONG_NAME_SIZE = 32;     // a long name as a text shows it, terminator included
 
 extern STRING   szErrorFlags;      // letters raised since the last listing line
 extern STRING   szIgnoredErrors;   // letters suppressed by .NOWARN
@@ -107,6 +112,10 @@ int FlagText(ERROR_TEXT nText, const char *pText1 = nullptr, const char *pText2 
 // Records the letter of an explained error and its text; always 0.
 int Warn(WARNING_TEXT nText, const char *pText1 = nullptr);
 // Records a warning for the next listing line; always 0.
+void NoteLongName(const char *pCut, const char *pWritten, size_t nLength);
+// A name of the current line longer than a symbol keeps: its texts show
+// the nLength characters written (cut to LONG_NAME_SIZE - 1) and what the
+// name was cut to. Forgotten with the line's letters.
 int CountWarnings();
 // Warnings recorded for the next listing line.
 const char *WarningText(int i);
@@ -128,8 +137,15 @@ void ClearIgnoredErrors();
 // Ends every suppression (a .NOWARN starts afresh).
 void IgnoreError(char ch);
 // Adds one character to the suppressed letters.
+int FindWarningKind(const char *pName);
+// The warning a kind name (upper case) stands for, -1 for none.
+void ClearIgnoredWarnings();
+// Ends the suppression of every warning (a .NOPAL starts afresh).
+void IgnoreWarning(int nKind);
+// Suppresses one warning until the next ClearIgnoredWarnings.
 void ResetMessages();
-// Per-pass reset: no letters raised, none suppressed, none counted.
+// Per-pass reset: no letters raised, none suppressed, none counted; no
+// warning suppressed.
 void SetQuiet(BOOLEAN fOn);
 // -q: no banner, pass lines, program break or "No errors detected" on the
 // console; flagged rows, their explanations, warnings, fatal messages and

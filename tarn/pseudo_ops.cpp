@@ -36,9 +36,10 @@ const PSEUDO_OP aPseudoOps[] = {
     {".PUSH",   DotPUSH},   {".POP",    DotPOP},
     {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
     {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
+    {".PALTEXT", DotPALTEXT}, {".NOPAL", DotNOPAL},
 };
 const size_t nPseudoOps = sizeof aPseudoOps / sizeof aPseudoOps[0];
-static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 20, "there are 20 pseudo-operations");
+static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 22, "there are 22 pseudo-operations");
 
 constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
 constexpr WORD JMP_BASE       = 05000;   // JMP with no address
@@ -292,74 +293,78 @@ static WORD SixBitCode(char ch)
     return static_cast<WORD>((static_cast<unsigned char>(ToUpper(ch)) - 040) & 077);
 }
 
-// Where a string directive's words begin: its line shows that address.
-struct STRING_START {
-    WORD nField;
-    WORD nAddress;
-};
-
-// Common head of the string directives: the string, expanded, and where
-// its first word goes.
-static STRING_START GetString(char *pText, char *pString)
+// Common head of the string directives: the string, expanded, and the
+// directive's line, listed alone as .DATA's is; its words follow on rows of
+// their own (StringWord), each with the letters it raises (P, A).
+static void GetString(char *pText, char *pString)
 {
     STRING szGathered;
     GetArgumentString(&pText, szGathered, STRING_SIZE);
     ExpandEscapes(szGathered, pString, STRING_SIZE);
-    return STRING_START{nField, nPC};
+    List(nullptr, nullptr, nullptr, TRUE);
 }
 
-// Common tail: the directive's line, listed after its words are out (they
-// are not listed themselves), so that the letters they raised (P, A) show
-// on it and not on some later line.
-static void ListString(const STRING_START &start)
+static void StringWord(WORD nWord)
 {
-    List(&start.nField, &start.nAddress, nullptr, TRUE);
+    OutputCode(nWord, TRUE, FALSE);
 }
 
 void DotASCIZ(char *pText)
 {
     STRING szText;
-    STRING_START start = GetString(pText, szText);
+    GetString(pText, szText);
     for (const char *p = szText; *p != '\0'; p++) {
-        OutputCode(CharCode(*p), FALSE, FALSE);
+        StringWord(CharCode(*p));
     }
-    OutputCode(0, FALSE, FALSE);
-    ListString(start);
+    StringWord(0);
 }
 
 void DotTEXT(char *pText)
 {
     STRING szText;
-    STRING_START start = GetString(pText, szText);
+    GetString(pText, szText);
     size_t nLength = strlen(szText);
     size_t i = 0;
     // Three characters in two words: the third rides in bits 8-11 of both,
     // its high four bits with the first, its low four with the second.
     for (; i + 3 <= nLength; i += 3) {
         WORD c3 = CharCode(szText[i + 2]);
-        OutputCode(static_cast<WORD>(CharCode(szText[i]) | (((c3 >> 4) & 017) << 8)), FALSE, FALSE);
-        OutputCode(static_cast<WORD>(CharCode(szText[i + 1]) | ((c3 & 017) << 8)), FALSE, FALSE);
+        StringWord(static_cast<WORD>(CharCode(szText[i]) | (((c3 >> 4) & 017) << 8)));
+        StringWord(static_cast<WORD>(CharCode(szText[i + 1]) | ((c3 & 017) << 8)));
     }
     for (; i < nLength; i++) {
-        OutputCode(CharCode(szText[i]), FALSE, FALSE);
+        StringWord(CharCode(szText[i]));
     }
-    OutputCode(0, FALSE, FALSE);
-    ListString(start);
+    StringWord(0);
 }
 
 void DotSIXBIT(char *pText)
 {
     STRING szText;
-    STRING_START start = GetString(pText, szText);
+    GetString(pText, szText);
     size_t nLength = strlen(szText);
     for (size_t i = 0; i < nLength; i += 2) {
         WORD nWord = static_cast<WORD>(SixBitCode(szText[i]) << 6);
         if (i + 1 < nLength) {
             nWord = static_cast<WORD>(nWord | SixBitCode(szText[i + 1]));
         }
-        OutputCode(nWord, FALSE, FALSE);
+        StringWord(nWord);
     }
-    ListString(start);
+}
+
+// PAL's packing: each code AND 77 as it stands (lower case is masked, not
+// folded), two to a word, high half first, and a zero half-word after the
+// last: an odd count ends in xx00, an even one in a word 0000.
+void DotPALTEXT(char *pText)
+{
+    STRING szText;
+    GetString(pText, szText);
+    size_t nLength = strlen(szText);
+    for (size_t i = 0; i <= nLength; i += 2) {
+        WORD nHigh = (i < nLength) ? static_cast<WORD>(CharCode(szText[i]) & 077) : 0;
+        WORD nLow = (i + 1 < nLength) ? static_cast<WORD>(CharCode(szText[i + 1]) & 077) : 0;
+        StringWord(static_cast<WORD>((nHigh << 6) | nLow));
+    }
 }
 
 // Words of a .DATA operand: one more than its commas before the end of
@@ -400,11 +405,8 @@ void DotDATA(char *pText)
     unsigned nSeen = 1;
     for (;;) {
         WORD nIgnored = 0;
-        BOOLEAN fValue = EvaluateExpression(&p, &nIgnored);
+        EvaluateExpression(&p, &nIgnored);
         if (AtEndOfStatement(&p)) {
-            if (fValue && *p == ';') {
-                CheckComment(p);
-            }
             break;
         }
         if (*p != ',') {
@@ -527,6 +529,30 @@ void DotNOWARN(char *pText)
         }
         IgnoreError(ToUpper(ch));
         pText++;
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+void DotNOPAL(char *pText)
+{
+    ClearIgnoredWarnings();
+    for (;;) {
+        char ch = SpanWhite(&pText);
+        if (IsEndOfStatement(ch)) {
+            break;
+        }
+        IDENTIFIER szName;
+        if (!ScanName(&pText, szName, IDENTIFIER_SIZE)) {
+            char szChar[2] = {ch, '\0'};
+            FlagText(ET_NOPAL_KIND, szChar);
+            pText++;
+            continue;
+        }
+        int nKind = FindWarningKind(szName);
+        if (nKind < 0) {
+            FlagText(ET_NOPAL_KIND, szName);
+        }
+        IgnoreWarning(nKind);
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }

@@ -39,6 +39,8 @@ void DotPUSHJ(char *pText);
 void DotPOPJ(char *pText);
 void DotTEXT(char *pText);
 void DotNOWARN(char *pText);
+void DotPALTEXT(char *pText);
+void DotNOPAL(char *pText);
 BOOLEAN GetArgumentString(char **pText, char *pString, int nMax);
 // Cuts a delimited string out of the line; 'X' on failure.
 int ExpandEscapes(const char *pOld, char *pNew, int nMax);

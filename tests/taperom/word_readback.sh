@@ -116,4 +116,15 @@ grep -qx "TAPEROM: field 1 checksum = $(printf %04o "$ck")" window.mem.err ||
 grep -qx "TAPEROM: address 20000 is used and outside the ROM image" window.mif.err ||
   fail "window: no warning for the word at 20000"
 
+# The .coe reader itself accepts only the documented format: radix 2, 10
+# or 16; a radix of 8, digits outside the radix and an open vector refused.
+printf '; c\nmemory_initialization_radix=2;\nmemory_initialization_vector=\n101 11,\n0;\n' >ok.coe
+[[ $(read_coe ok.coe | tr '\n' ' ') == "0 0005 1 0003 2 0000 " ]] || fail "the .coe reader misreads radix 2"
+printf 'memory_initialization_radix=8;\nmemory_initialization_vector=\n0017;\n' >octal.coe
+printf 'memory_initialization_radix=16;\nmemory_initialization_vector=\n0G;\n' >digit.coe
+printf 'memory_initialization_radix=16;\nmemory_initialization_vector=\n001,\n' >open.coe
+for f in octal digit open; do
+  read_coe $f.coe >/dev/null && fail "the .coe reader accepts $f.coe"
+done
+
 exit $failed

@@ -623,3 +623,49 @@ TEST(TaperomBuild, ClosedConsoleDescriptorsAreOpenedOnTheNullDevice)
     EXPECT_EQ(ReadFile(s.Path("h.bin")), high);
     EXPECT_EQ(ReadFile(s.Path("l.bin")), low);
 }
+
+// The words outside the window are warned of once per run of consecutive
+// used addresses: a loaded zero or an unloaded word ends a run, and so does
+// the window itself; a run may cross a field boundary. The same lines in
+// the pair mode, on its word-by-word path (-r) and with -w.
+TEST(TaperomBuild, WordsOutsideTheWindowWarnOncePerRun)
+{
+    Scratch s;
+    Tape t;
+    PunchLeader(t);
+    PunchOrigin(t, 0020);
+    for (unsigned a = 0020; a <= 0165; a++) {
+        PunchWord(t, 07000 + a);
+    }
+    PunchWord(t, 0);             // 0166: loaded, but 0000
+    PunchWord(t, 01234);         // 0167 alone
+    PunchWord(t, 0);
+    for (unsigned a = 0171; a <= 0201; a++) {
+        PunchWord(t, 01000 + a); // on into the window at 0200
+    }
+    PunchOrigin(t, 0400);
+    PunchWord(t, 1);
+    PunchWord(t, 2);
+    PunchWord(t, 3);
+    PunchOrigin(t, 07777);
+    PunchWord(t, 4);
+    PunchField(t, 1);
+    PunchOrigin(t, 0);
+    PunchWord(t, 5);
+    PunchEnd(t);
+    const std::string warnings =
+        "TAPEROM: addresses 00020-00165 (102 words) are used and outside the ROM image\n"
+        "TAPEROM: address 00167 is used and outside the ROM image\n"
+        "TAPEROM: addresses 00171-00177 (7 words) are used and outside the ROM image\n"
+        "TAPEROM: addresses 00400-00402 (3 words) are used and outside the ROM image\n"
+        "TAPEROM: addresses 07777-10000 (2 words) are used and outside the ROM image\n";
+    Outcome r = RunOn(s, t.frames, {"-o200", "-s200", "-q"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warnings);
+    r = RunOn(s, t.frames, {"-o200", "-s200", "-q", "-r"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warnings);
+    r = RunWords(s, t.frames, {"-o200", "-s200", "-q"}, "w.mif");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warnings);
+}

@@ -109,8 +109,8 @@ TEST(WordImage, CoeAndBinHoldEveryWordOfTheWindow)
     std::vector<WORD> words = {07777, 0, 01234};
     Written w = Dump(s, "c.coe", words, {0});
     EXPECT_EQ(w.text, "; tape t.bin: memory words 00000 to 00002 (octal) from address 0\n"
-                      "memory_initialization_radix=8;\nmemory_initialization_vector=\n"
-                      "7777,\n0000,\n1234;\n");
+                      "memory_initialization_radix=16;\nmemory_initialization_vector=\n"
+                      "FFF,\n000,\n29C;\n");
     w = Dump(s, "b.bin", words, {0});
     EXPECT_EQ(w.err, "b.bin: 3 words written\n");
     EXPECT_EQ(w.text, std::string("\xFF\x0F\x00\x00\x9C\x02", 6));

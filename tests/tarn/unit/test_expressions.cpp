@@ -390,6 +390,27 @@ TEST_F(Encoding, EncodingTable)
     }
 }
 
+// A far address is reached through a pool pointer, @[FAR]; a far pointer
+// (already "@") cannot be, and its text names no form that would.
+TEST_F(Encoding, OffPageTextsNameOnlyWhatReachesTheWord)
+{
+    const struct { const char *text; const char *expected; } cases[] = {
+        {"JMP 1000", "address 01000 is neither on page zero nor on the current page 00200: use @[1000]"},
+        {"TAD @1000", "pointer address 01000 is neither on page zero nor on the current page 00200: move "
+                      "the pointer 1000 to page zero or to this page"},
+    };
+    for (const auto &c : cases) {
+        ClearErrorFlags();
+        nPC = 0200;
+        char *p = SetLine(c.text);
+        WORD w = 0;
+        EXPECT_FALSE(EvaluateExpression(&p, &w)) << c.text;
+        ASSERT_EQ(CountRaised(), 1) << c.text;
+        EXPECT_EQ(RaisedLetter(0), 'W') << c.text;
+        EXPECT_STREQ(RaisedText(0), c.expected);
+    }
+}
+
 TEST_F(Encoding, OperateListRecordsEveryMnemonic)
 {
     nSourceLine = 4;

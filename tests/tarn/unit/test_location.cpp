@@ -155,6 +155,34 @@ TEST_F(LiteralPool, APoolPlacedOverUsedWordsIsP)
     EXPECT_NE(ListingText().find("        00777    0003\n"), std::string::npos) << ListingText();
 }
 
+// The P of a literal row says why its word was used: by code of this visit
+// that ran into the pool (whose own row has a P), or by an earlier visit
+// of the page.
+TEST_F(LiteralPool, TheLiteralRowsPSaysWhatUsedTheWord)
+{
+    EnableErrorLines("p.trn");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(SetPC(0375));
+    EXPECT_EQ(Literal("[1]"), 0377);
+    OutputCode(01377, TRUE, TRUE);
+    OutputCode(0101, TRUE, TRUE);
+    OutputCode(0102, TRUE, TRUE);          // 0377: into the pool
+    EXPECT_TRUE(SetPC(0600));              // places [1] over it
+    EXPECT_TRUE(SetPC(0200));
+    EXPECT_EQ(Literal("[2]"), 0377);       // the new pool's first word
+    OutputCode(01377, TRUE, TRUE);
+    EXPECT_TRUE(SetPC(0600));              // places [2] over the first visit's [1]
+    std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("p.trn:1: error P: the word at 00377 runs into the literal pool of its page\n"
+                           "    P   00377    0001\n"
+                           "p.trn:1: error P: literal 0001 is placed at 00377, over the word the code put there "
+                           "when it ran into the literal pool\n"),
+              std::string::npos) << console;
+    EXPECT_NE(console.find("p.trn:1: error P: literal 0002 is placed at 00377, a word already used: its page was "
+                           "left and entered again\n"),
+              std::string::npos) << console;
+}
+
 TEST_F(LiteralPool, TheCounterDoesNotWrapBackOntoPageZero)
 {
     nPC = 0177776;

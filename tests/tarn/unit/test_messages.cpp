@@ -38,7 +38,7 @@ TEST_F(Messages, NumbersAndNamesTakeTheirForms)
     FlagText(ET_DEVICE_RANGE, "READ1", nullptr, 040, 31);
     ASSERT_EQ(CountRaised(), 3);
     EXPECT_STREQ(RaisedText(0),
-                 "address 04200 is neither on page zero nor on the current page 00200: use [FAR] or @[FAR]");
+                 "address 04200 is neither on page zero nor on the current page 00200: use @[FAR]");
     EXPECT_STREQ(RaisedText(1), "label \"SUB1\" is in field 1, the current field is 0: name its address with an equate, "
                                 "or put .NOWARN F around a deliberate use");
     EXPECT_STREQ(RaisedText(2), "READ1 takes a number 1 to 31, not 0040");
@@ -135,4 +135,50 @@ TEST_F(Messages, WarningsFollowTheErrorLinesAndAreNotCounted)
     }
     EXPECT_EQ(console, expected);
     EXPECT_EQ(CountWarnings(), 0);
+}
+
+// .NOPAL's kinds: each name stands for its warning; a suppressed warning is
+// not recorded until the suppression ends, and the pass's reset ends it.
+TEST_F(Messages, SuppressedWarningsAreNotRecorded)
+{
+    EXPECT_EQ(FindWarningKind("SIDE"), WT_NOT_ASSEMBLED);
+    EXPECT_EQ(FindWarningKind("ORIGIN"), WT_PAL_ORIGIN);
+    EXPECT_EQ(FindWarningKind("COMMENT"), WT_NUMBER_COMMENT);
+    EXPECT_EQ(FindWarningKind("side"), -1);
+    EXPECT_EQ(FindWarningKind("F"), -1);
+
+    IgnoreWarning(WT_NUMBER_COMMENT);
+    Warn(WT_NUMBER_COMMENT);
+    Warn(WT_PAL_ORIGIN, "300");
+    ASSERT_EQ(CountWarnings(), 1);
+    EXPECT_EQ(std::string(WarningText(0)).find("PAL's origin *300"), 0u);
+    ClearErrorFlags();
+    ClearIgnoredWarnings();
+    Warn(WT_NUMBER_COMMENT);
+    EXPECT_EQ(CountWarnings(), 1);
+
+    ClearErrorFlags();
+    IgnoreWarning(WT_NOT_ASSEMBLED);
+    ResetMessages();
+    Warn(WT_NOT_ASSEMBLED, "\"B\"");
+    EXPECT_EQ(CountWarnings(), 1);
+}
+
+// A name longer than a symbol keeps is shown as the line wrote it, with
+// what it was cut to; a short name, and a text field that is no name of
+// the line, stay as they are; the line's letters forget the long names.
+TEST_F(Messages, LongNamesShowAsWrittenWithTheirCut)
+{
+    char *p = SetLine("\tTAD No_Board_Selected+SHORT");
+    p += 5;
+    WORD w = 0;
+    EXPECT_FALSE(EvaluateExpression(&p, &w));
+    ASSERT_EQ(CountRaised(), 1);
+    EXPECT_STREQ(RaisedText(0), "undefined symbol \"No_Board_Selected\" (names are cut to 10 characters: NO_BOARD_S)");
+    FlagText(ET_MULTIPLE, "SHORT");
+    EXPECT_STREQ(RaisedText(1), "symbol \"SHORT\" is defined more than once");
+
+    ClearErrorFlags();
+    FlagText(ET_UNDEFINED, "NO_BOARD_S");
+    EXPECT_STREQ(RaisedText(0), "undefined symbol \"NO_BOARD_S\"");
 }

@@ -123,7 +123,7 @@ const Handler kHandlers[] = {
     {"BLOCK", DotBLOCK},   {"VECTOR", DotVECTOR}, {"DATA", DotDATA},   {"ASCIZ", DotASCIZ},
     {"TEXT", DotTEXT},     {"SIXBIT", DotSIXBIT}, {"OPDEF", DotOPDEF}, {"TITLE", DotTITLE},
     {"NOWARN", DotNOWARN}, {"STACK", DotSTACK}, {"PUSH", DotPUSH},     {"POP", DotPOP},
-    {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},
+    {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},     {"PALTEXT", DotPALTEXT}, {"NOPAL", DotNOPAL},
 };
 
 }  // namespace
@@ -452,6 +452,14 @@ TEST_F(DataDirectives, StringPackingsInBothPasses)
         {".SIXBIT \" Z_\\n\"", {00072, 07752}, ""},
         {".SIXBIT \"\xC1\"", {04100}, ""},
         {".SIXBIT \"A", {04100}, "X"},
+        // PAL's packing: code & 77, no folding, then a zero half-word
+        {".PALTEXT /HI/", {01011, 0}, ""},
+        {".PALTEXT /abc/", {04142, 04300}, ""},
+        {".PALTEXT / ?\\n/", {04077, 01200}, ""},
+        {".PALTEXT //", {0}, ""},
+        {".PALTEXT \"\xC1\xFF\"", {00177, 0}, ""},
+        {".PALTEXT /ABC", {00102, 00300}, "X"},
+        {".PALTEXT", {0}, "X"},
     };
     for (const auto &c : cases) {
         StartPass(1);
@@ -459,6 +467,7 @@ TEST_F(DataDirectives, StringPackingsInBothPasses)
         WORD pass1 = static_cast<WORD>(nPC - 0200);
 
         StartPass(2);
+        nLinesThisPage = 0;     // no page header between the rows
         long before = static_cast<long>(ListingText().size());
         size_t tapeBefore = TapeWords(TapeBytes()).size();
         Do(c.line);
@@ -470,12 +479,21 @@ TEST_F(DataDirectives, StringPackingsInBothPasses)
         if (!mine.empty()) {
             EXPECT_EQ(mine.front().address, 0200u) << c.line;
         }
-        // one row: the directive with the address of its first word, no code
+        // the directive's row alone, as .DATA's, then one row per word
         auto rows = Rows(ListingText().substr(static_cast<size_t>(before)));
-        ASSERT_EQ(rows.size(), 1u) << c.line;
+        ASSERT_EQ(rows.size(), 1 + c.words.size()) << c.line;
         EXPECT_EQ(rows[0].flags, c.flags) << c.line;
-        EXPECT_EQ(rows[0].loc, "00200") << c.line;
+        EXPECT_EQ(rows[0].loc, "") << c.line;
         EXPECT_EQ(rows[0].code, "") << c.line;
+        EXPECT_TRUE(rows[0].source) << c.line;
+        for (size_t i = 0; i < c.words.size(); i++) {
+            char loc[8], code[8];
+            snprintf(loc, sizeof loc, "%05o", static_cast<unsigned>(0200 + i));
+            snprintf(code, sizeof code, "%04o", static_cast<unsigned>(c.words[i]));
+            EXPECT_EQ(rows[i + 1].loc, loc) << c.line;
+            EXPECT_EQ(rows[i + 1].code, code) << c.line;
+            EXPECT_FALSE(rows[i + 1].source) << c.line;
+        }
     }
 }
 
