@@ -6,6 +6,8 @@
 #include "palreader.h"
 #include "palsymbols.h"
 
+#include <algorithm>
+
 PalPlace  palPlace;
 PalOutput palOutput;
 
@@ -22,12 +24,52 @@ void PalNewVisit()
     }
 }
 
+// palbart places a page's pool when it leaves the page (and at PAGE, FIELD
+// and the end): the words entered since the last placement, punched only
+// if punching is on at that moment, from the lowest one up.
+static void PlacePool(int nPage)
+{
+    int nHighest = -1;
+    for (int n : palPlace.aPool[nPage]) {
+        PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(n)];
+        if (!w.fPlaced) {
+            w.fPlaced = true;
+            w.fUnpunched = palPlace.fNoPunch;
+            nHighest = std::max(nHighest, static_cast<int>(w.nAddress));
+        }
+    }
+    if (nHighest >= 0 && !palPlace.fNoPunch) {
+        palPlace.nTapeAddress = static_cast<PWORD>((nHighest + 1) & P_WORD_MASK);
+        palPlace.nTapeField = palPlace.nField;
+    }
+}
+
+void PalPlaceCurrentPool()
+{
+    PlacePool((palPlace.nLoc >> 7) & (P_PAGES - 1));
+}
+
+void PalPlaceAllPools()
+{
+    for (int nPage = 0; nPage < P_PAGES; nPage++) {
+        PlacePool(nPage);
+    }
+}
+
+void PalPunchOrigin()
+{
+    if (!palPlace.fNoPunch) {
+        palPlace.nTapeAddress = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        palPlace.nTapeField = palPlace.nField;
+    }
+}
+
 void PalSetLocation(PWORD nNew)
 {
     nNew &= P_WORD_MASK;
     bool fNewPage = (nNew & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
-    if (fNewPage && palPlace.fNoPunch && !palPlace.aPool[(palPlace.nLoc >> 7) & (P_PAGES - 1)].empty() && palReader.nPass == 2) {
-        PalReportAlways("a page with literals left under NOPUNCH: palbart does not punch its pool");
+    if (fNewPage) {
+        PalPlaceCurrentPool();
     }
     palPlace.nLoc = nNew;
     if (fNewPage) {
@@ -60,16 +102,34 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
 // reached by running on is a new visit, as in tarn).
 void PalEmitWord(PWORD nValue)
 {
-    if (palPlace.fNeedOrigin && !palPlace.fNoPunch) {
-        PalReportAlways("a word punched after ENPUNCH before any origin: palbart's tape loads it at another address");
-        palPlace.fNeedOrigin = false;
+    if (!palPlace.fNoPunch) {
+        // palbart's tape loads the word after the last one punched: after
+        // ENPUNCH without an origin that is not where it is assembled.
+        PWORD nLoad = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        if (nLoad != palPlace.nTapeAddress || palPlace.nField != palPlace.nTapeField) {
+            PalReportAlways("the words assembled for " +
+                            PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
+                            PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
+                            " (no origin punched since NOPUNCH): write an origin after ENPUNCH");
+            palPlace.nTapeAddress = nLoad;
+            palPlace.nTapeField = palPlace.nField;
+        }
+        palPlace.nTapeAddress = static_cast<PWORD>((nLoad + 1) & P_WORD_MASK);
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {
             MarkUse(palPlace.nField, palPlace.nPhysical, 1, nValue);
         }
-        palPlace.nPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        PWORD nNextPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        bool fNewPage = (nNextPhysical & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK);
+        if (fNewPage) {
+            PlacePool((palPlace.nPhysical >> 7) & (P_PAGES - 1));   // the loading page's
+        }
+        palPlace.nPhysical = nNextPhysical;
         palPlace.nLoc = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+        if (fNewPage) {
+            PalNewVisit();
+        }
         return;
     }
     if (!palPlace.fNoPunch) {
@@ -77,14 +137,20 @@ void PalEmitWord(PWORD nValue)
     }
     if (palPlace.nLoc == P_WORD_MASK) {
         // palbart's counter wraps to 0000 of the field; tarn's would run past it.
-        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine) {
+        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine && !palPlace.fNoPunch) {
             PalAddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
         } else if (palPlace.fWordsInLine) {
             PalReportAlways("the words of this statement run past 7777");
         }
     }
     PWORD nNext = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+    bool fNewPage = (nNext & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
     PalSetLocation(nNext);
+    if (fNewPage && palReader.nPass == 2) {
+        // Run on into the page: tarn's pool would still stand at the top
+        // of the page left when the first word here needs it.
+        PalLoseTarnPool();
+    }
 }
 
 // ---- Literal pools -----------------------------------------------------
@@ -154,9 +220,10 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
         PalReport("the literal pool of page " + PalOctal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
         return -1;
     }
-    if (palPlace.fNoPunch || palPlace.fReloc) {
-        PalReportAlways(std::string("a literal or link under ") + (palPlace.fReloc ? "RELOC" : "NOPUNCH") +
-                    ": palbart's pool for it cannot be written in tarn with the same words");
+    if (palPlace.fReloc && palReader.nPass == 2) {
+        // Under RELOC the pool is the one of the page the words load in:
+        // its words are written by name where palbart puts them.
+        PalLoseTarnPool();
     }
     PoolWord w;
     w.nField = palPlace.nField;
@@ -244,10 +311,26 @@ static void EmitWords(const std::vector<PWORD> &words)
     palPlace.fWordsInLine = false;
 }
 
+void PalReserveWords(size_t nWords, const std::string &comment)
+{
+    if (nWords == 0 || palReader.nPass != 2) {
+        PalAddItem(IK_COMMENT, "", comment);
+        return;
+    }
+    PWORD nCounter = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+    bool fInPage = (nCounter & P_OFFSET_MASK) + nWords <= P_PAGE_SIZE;
+    PalAddItem(IK_STATEMENT,
+               fInPage ? ".BLOCK " + PalOctal(static_cast<unsigned>(nWords))
+                       : ".ORG " + PalOctal(static_cast<unsigned>((nCounter + nWords) & P_WORD_MASK)),
+               comment);
+    // (.BLOCK stops at tarn's pool of the page: it has none then)
+    PalLoseTarnPool();
+}
+
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
 {
     if (palPlace.fNoPunch) {
-        PalAddItem(IK_COMMENT, "", "not punched: " + comment);
+        PalReserveWords(words.size(), "not punched: " + comment);
         for (PWORD w : words) {
             PalEmitWord(w);
         }
@@ -285,26 +368,60 @@ void PalResetPlace()
 
 void PalSetField(int nField)
 {
+    PalPlaceAllPools();
     palPlace.nField = nField;
-    palPlace.fNeedOrigin = false;
     for (auto &pool : palPlace.aPool) {
         pool.clear();
     }
     palPlace.nLoc = START_LOCATION;
     PalNewVisit();
+    PalPunchOrigin();   // (under NOPUNCH not even the field is punched)
 }
 
 void PalSetNoPunch(bool fOn)
 {
-    if (!fOn && palPlace.fNoPunch) {
-        palPlace.fNeedOrigin = true;
-    }
     palPlace.fNoPunch = fOn;
 }
 
-void PalClearNeedOrigin()
+int PalPoolPage()
 {
-    palPlace.fNeedOrigin = false;
+    return ((palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc) >> 7) & (P_PAGES - 1);
+}
+
+PWORD PalSeenAddress(PWORD nAddress)
+{
+    if (!palPlace.fReloc) {
+        return nAddress;
+    }
+    // The word lies at the top of the loading page; the code sees it on
+    // its own page, at the same place.
+    return static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nAddress & P_OFFSET_MASK));
+}
+
+void PalRelocOrigin(PWORD nNew, const std::string &comment)
+{
+    PWORD nNewPhysical = static_cast<PWORD>((palPlace.nPhysical + nNew - palPlace.nLoc) & P_WORD_MASK);
+    PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(nNewPhysical), comment);
+    // palbart places the loading page's pool here when the new run page is
+    // not that page, but not always: literals still to be placed then are
+    // refused.
+    int nLoadPage = (palPlace.nPhysical >> 7) & (P_PAGES - 1);
+    bool fUnplaced = false;
+    for (int n : palPlace.aPool[nLoadPage]) {
+        fUnplaced = fUnplaced || !palPlace.vecPoolWords[static_cast<size_t>(n)].fPlaced;
+    }
+    if (fUnplaced && (nNew & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK)) {
+        PalReportAlways("an origin under RELOC while the pool of the page at " +
+                        PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + (palPlace.nPhysical & P_PAGE_MASK))) +
+                        " holds literals: where palbart punches them cannot be told");
+    }
+    bool fNewPage = (nNewPhysical & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK);
+    palPlace.nPhysical = nNewPhysical;
+    palPlace.nLoc = static_cast<PWORD>(nNew & P_WORD_MASK);
+    if (fNewPage) {
+        PalNewVisit();
+    }
+    PalPunchOrigin();
 }
 
 void PalStartReloc(PWORD nAddress)
@@ -358,9 +475,10 @@ void PalAddLabel(const std::string &name)
 
 void PalSettlePools()
 {
-    // A reference whose visit keeps no tarn pool names its word.
+    // A reference whose visit keeps no tarn pool names its word; so does
+    // one to a word palbart does not punch (tarn's pool would load it).
     for (PoolRef &r : palPlace.vecPoolRefs) {
-        if (!r.fInnerOK) {
+        if (!r.fInnerOK || palPlace.vecPoolWords[static_cast<size_t>(r.nWord)].fUnpunched) {
             palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] = false;
         }
     }
