@@ -92,7 +92,8 @@ static void Label(const std::string &sName)
             PalMarkDuplicate(sKey);
         }
     } else if ((pSym->nValue != palPlace.nLoc || pSym->nKind != PK_VALUE) && palNames.setDuplicates.count(sKey) == 0) {
-        PalReport("tag \"" + sName + "\" is at another address in the second pass");
+        PalReport("tag \"" + sName + "\" is at " + PalOctal4(palPlace.nLoc) + " in the second pass, at " +
+                  PalOctal4(pSym->nValue) + " in the first");
     }
     pSym->nKind = PK_VALUE;
     pSym->nValue = palPlace.nLoc;
@@ -168,7 +169,8 @@ static void Equate(const std::string &sName, size_t nStart)
 static void Origin(size_t nStart)
 {
     if (palPlace.fReloc) {
-        PalReportAlways("an origin under RELOC cannot be written in tarn with the same words");
+        PalReportAlways("an origin under RELOC (assembling for " + PalWhere(palPlace.nField, palPlace.nLoc) + ", loading at " +
+                        PalWhere(palPlace.nField, palPlace.nPhysical) + ") cannot be written in tarn with the same words");
     }
     PalClearNeedOrigin();
     palReader.nPos++;

@@ -27,9 +27,17 @@ void PalSetLocation(PWORD nNew)
     nNew &= P_WORD_MASK;
     bool fNewPage = (nNew & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
     if (fNewPage && palPlace.fNoPunch && !palPlace.aPool[(palPlace.nLoc >> 7) & (P_PAGES - 1)].empty() && palReader.nPass == 2) {
-        PalReportAlways("a page with literals left under NOPUNCH: palbart does not punch its pool");
+        PWORD nPage = static_cast<PWORD>(palPlace.nLoc & P_PAGE_MASK);
+        PWORD nTop = static_cast<PWORD>(nPage + P_OFFSET_MASK);
+        PWORD nLow = static_cast<PWORD>(nTop + 1 - palPlace.aPool[nPage >> 7].size());
+        PalReportAlways("the page at " + PalWhere(palPlace.nField, nPage) +
+                        " is left under NOPUNCH with literals: palbart does not punch its pool (" +
+                        PalWhere(palPlace.nField, nLow) + (nLow == nTop ? "" : "-" + PalWhere(palPlace.nField, nTop)) + ")");
     }
     palPlace.nLoc = nNew;
+    if (!palPlace.fNoPunch && !palPlace.fReloc) {
+        palPlace.nTapeNext = nNew;   // palbart punches an origin, or the word ran on
+    }
     if (fNewPage) {
         PalNewVisit();
     }
@@ -61,12 +69,17 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
 void PalEmitWord(PWORD nValue)
 {
     if (palPlace.fNeedOrigin && !palPlace.fNoPunch) {
-        PalReportAlways("a word punched after ENPUNCH before any origin: palbart's tape loads it at another address");
+        PWORD nHere = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        PalReportAlways("a word punched after ENPUNCH before any origin: palbart assembles it for " +
+                        PalWhere(palPlace.nField, nHere) + ", its tape loads it at " +
+                        PalWhere(palPlace.nField, palPlace.nTapeNext) + "; an origin after ENPUNCH (*" +
+                        PalOctal(nHere) + ") puts it in its place");
         palPlace.fNeedOrigin = false;
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {
             MarkUse(palPlace.nField, palPlace.nPhysical, 1, nValue);
+            palPlace.nTapeNext = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
         }
         palPlace.nPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
         palPlace.nLoc = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
@@ -80,7 +93,8 @@ void PalEmitWord(PWORD nValue)
         if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine) {
             PalAddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
         } else if (palPlace.fWordsInLine) {
-            PalReportAlways("the words of this statement run past 7777");
+            PalReportAlways("the words of this statement run past " + PalWhere(palPlace.nField, P_WORD_MASK) +
+                            ": palbart puts the next ones at " + PalWhere(palPlace.nField, 0));
         }
     }
     PWORD nNext = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
@@ -151,12 +165,13 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
     }
     PWORD nAddress = static_cast<PWORD>(nPage * P_PAGE_SIZE + P_OFFSET_MASK - pool.size());
     if (pool.size() >= P_PAGE_SIZE - 1) {
-        PalReport("the literal pool of page " + PalOctal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
+        PalReport("the literal pool of the page at " + PalWhere(palPlace.nField, static_cast<PWORD>(nPage * P_PAGE_SIZE)) + " is full");
         return -1;
     }
     if (palPlace.fNoPunch || palPlace.fReloc) {
         PalReportAlways(std::string("a literal or link under ") + (palPlace.fReloc ? "RELOC" : "NOPUNCH") +
-                    ": palbart's pool for it cannot be written in tarn with the same words");
+                    ": palbart's pool word for it, at " + PalWhere(palPlace.nField, nAddress) +
+                    ", cannot be written in tarn with the same words");
     }
     PoolWord w;
     w.nField = palPlace.nField;
@@ -291,6 +306,9 @@ void PalSetField(int nField)
         pool.clear();
     }
     palPlace.nLoc = START_LOCATION;
+    if (!palPlace.fNoPunch) {
+        palPlace.nTapeNext = START_LOCATION;
+    }
     PalNewVisit();
 }
 

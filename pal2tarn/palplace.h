@@ -63,6 +63,7 @@ struct PalPlace {
     bool  fReloc = false;          // between RELOC addr and RELOC
     bool  fWordsInLine = false;    // emitting the words of one .DATA line
     PWORD nPhysical = 0;           // where the words load while fReloc
+    PWORD nTapeNext = START_LOCATION;   // where palbart's tape loads the next word punched (no origin punched under NOPUNCH)
     std::vector<int> aPool[P_PAGES];                        // per page: indexes into vecPoolWords, top word first
     std::vector<signed char> aUse = std::vector<signed char>(P_MEMORY, 0);   // per word of memory: 0 free, 1 code, 2 pool word
     std::vector<PWORD> aPoolValue = std::vector<PWORD>(P_MEMORY, 0);        // per word of memory: the pool word placed there
