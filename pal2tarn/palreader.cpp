@@ -169,6 +169,9 @@ std::string PalExpandTabs(const std::string &piece)
             out += c;
         }
     }
+    if (out.size() > PAL_LINE_LENGTH) {
+        out.resize(PAL_LINE_LENGTH);
+    }
     return out;
 }
 
