@@ -81,11 +81,11 @@ static void OutputWord(const PalValue &v, size_t nStart)
 static void Label(const std::string &sName)
 {
     std::string sKey = PalSymbolKey(sName);
-    if (PalIsDirective(sKey)) {
-        PalReport("duplicate label \"" + sName + "\": a directive's name");
-        return;
+    if (PalIsDirective(sKey) && palReader.nPass == 1) {
+        palNames.mapDirectiveTags.emplace(sKey, palReader.nLine);   // the tag takes the name over
     }
     PalSymbol *pSym = PalEnterSymbol(sKey, sName);
+    bool fOtherField = pSym->fLabel && pSym->nLabelField != palPlace.nField;
     if (palReader.nPass == 1) {
         if (pSym->nKind != PK_UNDEFINED && !pSym->fPermanent && pSym->fDefinedPass && pSym->nValue != palPlace.nLoc) {
             PalReportNow("duplicate tag \"" + sName + "\"");   // pass 2 takes pass 1's value
@@ -99,10 +99,11 @@ static void Label(const std::string &sName)
     pSym->nValue = palPlace.nLoc;
     pSym->fPermanent = false;
     pSym->fLabel = true;
+    pSym->fTag = true;
     pSym->nLabelField = palPlace.nField;
     pSym->fDefinedPass = true;
-    if (pSym->nDefsPass > 0 && pSym->nTarnValue == palPlace.nLoc) {
-        return;   // the same address again: one tarn label says it
+    if (pSym->nDefsPass > 0 && pSym->nTarnValue == palPlace.nLoc && !fOtherField) {
+        return;   // the same address again: one tarn label says it (in another field it is another label)
     }
     pSym->sTarn = PalNewTarnName(pSym, sName);
     pSym->nTarnValue = palPlace.nLoc;
@@ -136,6 +137,7 @@ static void Equate(const std::string &sName, size_t nStart)
     pSym->nValue = nValue;
     pSym->fPermanent = false;
     pSym->fLabel = false;
+    pSym->fTag = false;
     pSym->fDefinedPass = true;
     std::string sPal = PalStatementText(nStart);
     if (pSym->nDefsPass > 0 && pSym->nTarnValue == nValue) {
@@ -206,6 +208,7 @@ static void StatementBody()
     size_t nStart = palReader.nPos;
     char c = PalPeek();
     if (c == '*') {
+        PalEndNumbers();   // an origin ends a run of DUBL or FLTG numbers
         Origin(nStart);
         return;
     }
@@ -228,6 +231,13 @@ static void StatementBody()
         // palbart wants the "," of a tag and the "=" of an equate right
         // after the name.
         bool fBlankBefore = palReader.nPos != nAfterName;
+        std::string sKey = PalSymbolKey(sName);
+        if (fBlankBefore && (PalPeek() == ',' || PalPeek() == '=') && sKey == "TEXT" && PalIsDirective(sKey)) {
+            // TEXT takes any character as its delimiter, these two too.
+            palReader.nPos = nAfterName;
+            PalFindDirective(sKey)->pHandler(sKey, nStart);
+            return;
+        }
         if (PalPeek() == ',') {
             if (fBlankBefore) {
                 PalReport("illegal blank before the \",\" of tag \"" + sName + "\"");
@@ -245,12 +255,17 @@ static void StatementBody()
             Equate(sName, nStart);
             return;
         }
-        std::string sKey = PalSymbolKey(sName);
         const PalDirective *pDirective = PalFindDirective(sKey);
         if (pDirective != nullptr) {
             palReader.nPos = nAfterName;
             pDirective->pHandler(sKey, nStart);
             return;
+        }
+        auto itTag = palNames.mapDirectiveTags.find(sKey);
+        if (palReader.nPass == 2 && itTag != palNames.mapDirectiveTags.end() && itTag->second > palReader.nLine) {
+            // palbart's first pass met the directive here, before the tag.
+            PalReportAlways("\"" + sName + "\" is the directive here in palbart's first pass and the tag of line " +
+                            std::to_string(itTag->second) + " in its second");
         }
         palReader.nPos = nSave;
     }
@@ -403,11 +418,9 @@ static void RunPass(int pass)
             nPiece = nResume;   // a conditional body written for tarn to skip, and its ">" line
         }
     }
-    if (pass == 2 && !palPass.fEnded) {
-        // palbart requires the "$" (also when a body it skips swallowed it).
-        palReader.nLine = palSource.nSourceLines;
-        PalReportAlways("no $ at the end of the program");
-    }
+    // palbart writes the same tape without the "$" (it only warns of it),
+    // also when a body it skips swallowed the "$".
+    palCounts.fNoEndMark = !palPass.fEnded;
     if (pass == 2) {
         PalCloseOpenConditionals();
     }

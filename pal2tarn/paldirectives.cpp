@@ -105,13 +105,14 @@ static void NameDirective(bool fFileName, size_t nStart)
 }
 
 // The sign of a DUBL or FLTG number, if any; true when a digit follows.
-static bool ReadSignedStart(bool *pfNegative)
+static bool ReadSignedStart(bool *pfNegative, bool fPointFirst = false)
 {
     if (PalPeek() == '-' || PalPeek() == '+') {
         *pfNegative = PalPeek() == '-';
         palReader.nPos++;
     }
-    return isdigit(static_cast<unsigned char>(PalPeek())) != 0;
+    // (palbart takes "-.25" as FLTG's number, not ".5" or "+.5")
+    return isdigit(static_cast<unsigned char>(PalPeek())) != 0 || (fPointFirst && *pfNegative && PalPeek() == '.');
 }
 
 // A decimal integer of 24 bits in two words, high first.
@@ -150,7 +151,7 @@ static void FloatDirective(size_t nStart)
 {
     PalSkipBlanks();
     bool fNegative = false;
-    if (!ReadSignedStart(&fNegative)) {
+    if (!ReadSignedStart(&fNegative, true)) {
         PalReport("FLTG needs a number");
         return;
     }
@@ -268,6 +269,11 @@ static void DoNAME(const std::string &key, size_t nStart)
 static void DoZBLOCK(const std::string &, size_t nStart)
 {
     PalValue v = PalEvaluateOperand();
+    if (v.nWide < 0 && !v.fUndefined) {
+        // (in ".-A" a tag of field 1-7 brings its field bits, "." does not)
+        PalReport("ZBLOCK value too small: " + PalStatementText(nStart));
+        return;
+    }
     std::vector<PWORD> words(static_cast<size_t>(v.nWide & P_WORD_MASK), 0);
     PalOutputData(words, "PAL: " + PalStatementText(nStart));
 }
@@ -301,16 +307,17 @@ static void DoFIELD(const std::string &, size_t)
     PalAddItem(IK_STATEMENT, ".FIELD " + PalOctal(static_cast<unsigned>(n)), "");
 }
 
-// Listing, tables and tape type only; what follows is the next statement.
+// Listing, tables and tape type only; what follows is the next statement,
+// but EJECT takes the rest of its line as a title (past ";" too), and
+// XLIST reads an operand, if one follows, and ignores it.
 static void DoLISTING(const std::string &key, size_t nStart)
 {
-    // palbart drops text after EJECT and XLIST ("XLIST 5", "EJECT.",
-    // "EJECT ;5" give no word) unless a ";" follows at once.
-    if (key == "EJECT" || key == "XLIST") {
-        size_t nRest = palReader.pText->find_first_not_of(" \t\f", palReader.nPos);
-        bool fPlain = PalPeek() == ';' || nRest == std::string::npos || (*palReader.pText)[nRest] == '/';
-        if (!fPlain) {
-            PalReport("text after " + key + ": palbart reads no statement there");
+    if (key == "EJECT") {
+        palReader.nPos = palReader.pText->size();
+    } else if (key == "XLIST") {
+        PalSkipBlanks();
+        if (!PalAtTerminator(PalPeek())) {
+            PalEvaluateWord('\0');
         }
     }
     PalAddItem(IK_COMMENT, "", "PAL: " + PalStatementText(nStart) + " (listing and tables only)");
@@ -428,8 +435,13 @@ bool PalNumberStatement(size_t nStart)
         }
         return true;
     }
-    if (!PalIsAlpha(c) || palReader.pText->find(',', palReader.nPos) == std::string::npos) {
-        palDirectives.nNumberMode = 0;
-    }
+    // Any other statement ends the run: a tag (alone on its line too), an
+    // equate, a directive, an instruction.
+    palDirectives.nNumberMode = 0;
     return false;
+}
+
+void PalEndNumbers()
+{
+    palDirectives.nNumberMode = 0;
 }

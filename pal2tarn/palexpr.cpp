@@ -13,7 +13,7 @@
 
 PalExpr palExpr;
 
-constexpr int MAX_LITERAL_DEPTH = 32;   // literals within literals, as deep as any program goes
+constexpr int MAX_LITERAL_DEPTH = 128;  // literals within literals: more than a 130-column line holds
 
 void PalResetExprPass()
 {
@@ -44,10 +44,24 @@ PalValue PalMakeValue(PWIDE n, const std::string &text)
     v.fSingle = true;
     v.fComment = false;
     v.fPool = false;
+    v.nFieldBits = 0;
     return v;
 }
 
 
+
+// Whether the text from nFrom to nTo opens a literal (a bracket after a
+// quote is a character: "[ and "( are no literals).
+static bool HoldsLiteral(size_t nFrom, size_t nTo)
+{
+    const std::string &text = *palReader.pText;
+    for (size_t n = nFrom; n < nTo && n < text.size(); n++) {
+        if ((text[n] == '(' || text[n] == '[') && !(n > 0 && text[n - 1] == '"')) {
+            return true;
+        }
+    }
+    return false;
+}
 
 static PalValue EvaluateLiteral(bool fPageZero)
 {
@@ -62,6 +76,10 @@ static PalValue EvaluateLiteral(bool fPageZero)
     struct DepthGuard {
         ~DepthGuard() { palExpr.nLiteralDepth--; }
     } guard;
+    if (palReader.nPass == 2 && palExpr.nLiteralDepth > TARN_LITERAL_DEPTH) {
+        // Deeper than the [x] form is written: the page's pool by name.
+        PalLoseTarnPool();
+    }
     size_t nInnerStart = palReader.nPos;
     if (PalIsBlankOrClose(PalPeek())) {
         PalReport("illegal blank after the opening of a literal");
@@ -78,7 +96,7 @@ static PalValue EvaluateLiteral(bool fPageZero)
         }
         palReader.nPos++;
         // palbart's own quirk: a blank after the closed literal of a literal.
-        if (PalIsBlankOrClose(PalPeek()) && palReader.pText->find_first_of("([", nInnerStart) < palReader.nPos - 1) {
+        if (PalIsBlankOrClose(PalPeek()) && HoldsLiteral(nInnerStart, palReader.nPos - 1)) {
             PalReport("illegal blank after a literal that holds a literal");
         }
     }
@@ -199,6 +217,9 @@ static PalValue EvaluateTerm()
         PalValue v = PalMakeValue(pSym->nValue, sText);
         v.nTarn = nTarnValue;
         v.fForward = fForward;
+        if (pSym->fTag && !pSym->fPermanent) {
+            v.nFieldBits = static_cast<PWIDE>(pSym->nLabelField) * 010000;
+        }
         if (pSym->fPermanent) {
             v.sOprName = pSym->sKey;
         }
@@ -285,7 +306,9 @@ static PalValue EvaluateGroup()
         if (!r.sCharForm.empty()) {
             r.fComment = true;
         }
-        PWIDE nRight = r.nWide & P_WORD_MASK;
+        // A tag after the first operand comes with its field bits (they
+        // show in a quotient: with BASE at 10200, 0+BASE%2 is 4100).
+        PWIDE nRight = (r.nWide & P_WORD_MASK) + r.nFieldBits;
         switch (op) {
         case '+': g.nWide += nRight; break;
         case '-': g.nWide -= nRight; break;

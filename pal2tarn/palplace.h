@@ -19,6 +19,10 @@ constexpr char REF_CLOSE = '\002';
 // tarn flags; the line is written inside .NOWARN F.
 constexpr char OTHER_FIELD_MARK = '\003';
 
+// Literals written nested in tarn's [x] form, at most; deeper ones are
+// written by name.
+constexpr int TARN_LITERAL_DEPTH = 16;
+
 enum ITEM_KIND { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
 
 struct OutItem {

@@ -122,7 +122,8 @@ std::string PalStatementText(size_t nStart)
 }
 
 
-// Lines as the host sees them: LF or CR LF ends one, Ctrl-Z ends the file.
+// Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
+// file. palbart deletes every carriage return, wherever it stands.
 static std::vector<std::string> SplitLines(const std::string &source)
 {
     std::vector<std::string> lines;
@@ -133,21 +134,17 @@ static std::vector<std::string> SplitLines(const std::string &source)
             break;
         }
         if (c == '\n') {
-            if (!cur.empty() && cur.back() == '\r') {
-                cur.pop_back();
-            }
             lines.push_back(cur);
             cur.clear();
             fOpen = false;
             continue;
         }
-        cur += c;
+        if (c != '\r') {
+            cur += c;
+        }
         fOpen = true;
     }
     if (fOpen) {
-        if (!cur.empty() && cur.back() == '\r') {
-            cur.pop_back();
-        }
         lines.push_back(cur);
     }
     return lines;

@@ -101,6 +101,7 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
         s.nValue = p.nValue;
         s.fPermanent = true;
         s.fLabel = false;
+        s.fTag = false;
         s.nLabelField = 0;
         s.fDefinedPass = true;
         s.nDefsPass = 0;
@@ -129,6 +130,7 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
     s.nValue = 0;
     s.fPermanent = false;
     s.fLabel = false;
+    s.fTag = false;
     s.nLabelField = 0;
     s.fDefinedPass = false;
     s.nDefsPass = 0;
@@ -139,6 +141,12 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
 
 const PalDirective *PalFindDirective(const std::string &key)
 {
+    // A tag of a directive's name takes it over: from its definition on in
+    // the first pass, everywhere in the second (palbart's table keeps it).
+    auto it = palNames.mapSymbols.find(key);
+    if (it != palNames.mapSymbols.end() && it->second.nKind != PK_UNDEFINED) {
+        return nullptr;
+    }
     for (size_t n = 0; n < nDirectives; n++) {
         if (key == aDirectives[n].pName) {
             return &aDirectives[n];

@@ -18,6 +18,7 @@ struct PalSymbol {
     PWORD       nValue;
     bool        fPermanent;    // still the permanent symbol's value
     bool        fLabel;        // last defined as a label
+    bool        fTag;          // last defined as a PAL tag (fLabel: and written as a tarn label)
     int         nLabelField;   // the field of that label
     bool        fDefinedPass;  // defined so far in this pass (IFDEF)
     int         nDefsPass;     // definitions met in this pass
@@ -39,6 +40,7 @@ struct PalNames {
     std::map<std::string, PalSymbol> mapSymbols;   // every name met, by key
     std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;   // permanent names tarn lacks: .OPDEF?, value
     std::set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
+    std::map<std::string, int> mapDirectiveTags;   // directive names a tag took over: the line of the first
     int nRenamed = 0;                      // names tarn gets under another name
 };
 
@@ -65,7 +67,7 @@ PalSymbol *PalFindSymbol(const std::string &key);
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
 // The symbol of that key, entered undefined when new.
 const PalDirective *PalFindDirective(const std::string &key);
-// The directive of that key, or nullptr.
+// The directive of that key, or nullptr (also once a tag took the name over).
 bool PalIsDirective(const std::string &key);
 // True for the names of PAL's directives.
 void PalExpungePermanent();

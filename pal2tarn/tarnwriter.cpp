@@ -37,7 +37,7 @@ static std::string Resolve(const std::string &text, int nDepth)
         n = nEnd;
         const PoolRef &r = palPlace.vecPoolRefs[nRef];
         const PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(r.nWord)];
-        if (palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < 16) {
+        if (palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < TARN_LITERAL_DEPTH) {
             out += "[" + Resolve(r.sInner, nDepth + 1) + "]";
         } else {
             out += w.sName;
