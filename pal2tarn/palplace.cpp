@@ -128,10 +128,15 @@ void PalNamePoolWord(int nWord, const std::string &inner)
         sInner.pop_back();
     }
     bool fName = !sInner.empty() && PalIsAlpha(sInner[0]);
+    bool fConstant = !sInner.empty();
     for (char c : sInner) {
         fName = fName && PalIsAlnum(c);
+        fConstant = fConstant && !PalIsAlpha(c) && c != '.' && c != '(' && c != '[';
     }
-    // A word that holds a name is named after it, any other after its
+    if (!fName && !fConstant) {
+        return;   // an expression of names: named after its address
+    }
+    // A word that holds a name is named after it, a constant after its
     // value (PZ.77); a name taken already keeps the address form.
     std::string sPrefix = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".");
     std::string sName = sPrefix + (fName ? PalTarnBaseName(PalSymbolKey(sInner)) : PalOctal(w.nValue));
@@ -296,6 +301,7 @@ void PalResetPlace()
 {
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
+    palOutput.vecLateEquates.clear();
 }
 
 void PalSetField(int nField)
@@ -367,6 +373,13 @@ void PalKeepRefs()
 void PalNoteLinkOnPageZero()
 {
     palPlace.fLinkOnPageZero = true;
+}
+
+void PalAddLateEquate(const std::string &text)
+{
+    if (palReader.nPass == 2) {
+        palOutput.vecLateEquates.push_back(text);
+    }
 }
 
 void PalAddLabel(const std::string &name)

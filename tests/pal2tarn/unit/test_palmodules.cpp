@@ -181,7 +181,7 @@ TEST(PalPlace, PageZeroWordsAreNamedAfterWhatTheyHold)
         {077, "77]", "PZ.77"},
         {0400, "CLEAR]", "PZ.CLEAR"},
         {07777, "-1]", "PZ.7777"},
-        {0401, "CLEAR+1]", "PZ.401"},
+        {0401, "CLEAR+1]", "PZ0_174"},     // its value would not follow CLEAR: its address
         {0402, "CLEARING]", "PZ.CLEARI"},   // the six characters palbart keeps
     };
     for (const Case &c : aCases) {
