@@ -58,7 +58,7 @@ static void OutputWord(const PalValue &v, size_t nStart)
     if (palReader.nPass == 2) {
         std::string sPal = PalStatementText(nStart);
         if (palPlace.fNoPunch) {
-            PalAddItem(IK_COMMENT, "", "PAL (not punched): " + sPal);
+            PalReserveWords(1, "PAL (not punched): " + sPal);
             PalEmitWord(nWord);
             return;
         }
@@ -179,16 +179,16 @@ static void Equate(const std::string &sName, size_t nStart)
 
 static void Origin(size_t nStart)
 {
-    if (palPlace.fReloc) {
-        PalReportAlways("an origin under RELOC (assembling for " + PalWhere(palPlace.nField, palPlace.nLoc) + ", loading at " +
-                        PalWhere(palPlace.nField, palPlace.nPhysical) + ") cannot be written in tarn with the same words");
-    }
-    PalClearNeedOrigin();
     palReader.nPos++;
     // The operand is one group: palbart reads what follows a blank as the
     // next statement ("*200 5" puts 0005 at 0200).
     PalValue v = PalEvaluateOperand();
     PWORD nNew = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    if (palPlace.fReloc) {
+        // Both counters move; tarn's is the loading one.
+        PalRelocOrigin(nNew, "PAL: " + PalStatementText(nStart) + " (under RELOC)");
+        return;
+    }
     bool fExact = v.fOK && !v.fForward && !v.fPool && v.nTarn == nNew && v.nWide == nNew &&
                   v.sTarn.find(REF_OPEN) == std::string::npos;
     if (fExact) {
@@ -197,6 +197,7 @@ static void Origin(size_t nStart)
         PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(nNew), "PAL: " + PalStatementText(nStart));
     }
     PalSetLocation(nNew);
+    PalPunchOrigin();
 }
 
 // One statement from palReader.nPos; stops at its terminator.
@@ -430,6 +431,7 @@ static void RunPass(int pass)
     // palbart writes the same tape without the "$" (it only warns of it),
     // also when a body it skips swallowed the "$".
     palCounts.fNoEndMark = !palPass.fEnded;
+    PalPlaceAllPools();
     if (pass == 2) {
         PalCloseOpenConditionals();
     }

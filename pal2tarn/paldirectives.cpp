@@ -238,6 +238,10 @@ static void FloatDirective(size_t nStart)
 
 static void PageDirective(size_t nStart)
 {
+    if (palPlace.fReloc) {
+        PalReportAlways("PAGE under RELOC: palbart moves neither counter as an origin would");
+    }
+    PalPlaceCurrentPool();
     PalSkipBlanks();
     PWORD nNew;
     std::string sTarn;
@@ -251,8 +255,8 @@ static void PageDirective(size_t nStart)
         sTarn = (nPage < P_PAGES) ? ".PAGE " + PalOctal(nPage) : ".ORG " + PalOctal(nNew);
     }
     PalAddItem(IK_STATEMENT, sTarn, "PAL: " + PalStatementText(nStart));
-    PalClearNeedOrigin();
     PalSetLocation(nNew);
+    PalPunchOrigin();
 }
 
 

@@ -101,7 +101,7 @@ static PalValue EvaluateLiteral(bool fPageZero)
         }
     }
     PWORD nValue = static_cast<PWORD>(inner.nWide & P_WORD_MASK);
-    int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+    int nPage = PalPoolPage();
     // On page 0 the current page is page zero: both kinds share its pool.
     if (fPageZero) {
         nPage = 0;
@@ -116,6 +116,9 @@ static PalValue EvaluateLiteral(bool fPageZero)
     }
     bool fNewWord = palPlace.vecPoolWords.size() > nWordsBefore;
     PWORD nAddress = (nWord >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nWord)].nAddress : 0;
+    if (!fPageZero) {
+        nAddress = PalSeenAddress(nAddress);
+    }
     bool fInnerOK = inner.fOK && inner.nTarn == nValue;
     if (nWord >= 0 && palReader.nPass == 2 && fNewWord) {
         PalSetPoolText(nWord, std::string(1, fPageZero ? '[' : '(') +
@@ -480,7 +483,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
             PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
                       PalWhere(palPlace.nField, palPlace.nLoc));
         }
-        int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+        int nPage = PalPoolPage();
         int nEntry = PalEnterPool(nPage, nAddress, true);
         if (nEntry >= 0 && palReader.nPass == 2 && !palReader.fSandbox && fAddressOK) {
             PalSetPoolValueText(nEntry, a.sTarn);

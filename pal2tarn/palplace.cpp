@@ -6,6 +6,8 @@
 #include "palreader.h"
 #include "palsymbols.h"
 
+#include <algorithm>
+
 PalPlace  palPlace;
 PalOutput palOutput;
 
@@ -22,22 +24,54 @@ void PalNewVisit()
     }
 }
 
+// palbart places a page's pool when it leaves the page (and at PAGE, FIELD
+// and the end): the words entered since the last placement, punched only
+// if punching is on at that moment, from the lowest one up.
+static void PlacePool(int nPage)
+{
+    int nHighest = -1;
+    for (int n : palPlace.aPool[nPage]) {
+        PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(n)];
+        if (!w.fPlaced) {
+            w.fPlaced = true;
+            w.fUnpunched = palPlace.fNoPunch;
+            nHighest = std::max(nHighest, static_cast<int>(w.nAddress));
+        }
+    }
+    if (nHighest >= 0 && !palPlace.fNoPunch) {
+        palPlace.nTapeAddress = static_cast<PWORD>((nHighest + 1) & P_WORD_MASK);
+        palPlace.nTapeField = palPlace.nField;
+    }
+}
+
+void PalPlaceCurrentPool()
+{
+    PlacePool((palPlace.nLoc >> 7) & (P_PAGES - 1));
+}
+
+void PalPlaceAllPools()
+{
+    for (int nPage = 0; nPage < P_PAGES; nPage++) {
+        PlacePool(nPage);
+    }
+}
+
+void PalPunchOrigin()
+{
+    if (!palPlace.fNoPunch) {
+        palPlace.nTapeAddress = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        palPlace.nTapeField = palPlace.nField;
+    }
+}
+
 void PalSetLocation(PWORD nNew)
 {
     nNew &= P_WORD_MASK;
     bool fNewPage = (nNew & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
-    if (fNewPage && palPlace.fNoPunch && !palPlace.aPool[(palPlace.nLoc >> 7) & (P_PAGES - 1)].empty() && palReader.nPass == 2) {
-        PWORD nPage = static_cast<PWORD>(palPlace.nLoc & P_PAGE_MASK);
-        PWORD nTop = static_cast<PWORD>(nPage + P_OFFSET_MASK);
-        PWORD nLow = static_cast<PWORD>(nTop + 1 - palPlace.aPool[nPage >> 7].size());
-        PalReportAlways("the page at " + PalWhere(palPlace.nField, nPage) +
-                        " is left under NOPUNCH with literals: palbart does not punch its pool (" +
-                        PalWhere(palPlace.nField, nLow) + (nLow == nTop ? "" : "-" + PalWhere(palPlace.nField, nTop)) + ")");
+    if (fNewPage) {
+        PalPlaceCurrentPool();
     }
     palPlace.nLoc = nNew;
-    if (!palPlace.fNoPunch && !palPlace.fReloc) {
-        palPlace.nTapeNext = nNew;   // palbart punches an origin, or the word ran on
-    }
     if (fNewPage) {
         PalNewVisit();
     }
@@ -68,21 +102,34 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
 // reached by running on is a new visit, as in tarn).
 void PalEmitWord(PWORD nValue)
 {
-    if (palPlace.fNeedOrigin && !palPlace.fNoPunch) {
-        PWORD nHere = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
-        PalReportAlways("a word punched after ENPUNCH before any origin: palbart assembles it for " +
-                        PalWhere(palPlace.nField, nHere) + ", its tape loads it at " +
-                        PalWhere(palPlace.nField, palPlace.nTapeNext) + "; an origin after ENPUNCH (*" +
-                        PalOctal(nHere) + ") puts it in its place");
-        palPlace.fNeedOrigin = false;
+    if (!palPlace.fNoPunch) {
+        // palbart's tape loads the word after the last one punched: after
+        // ENPUNCH without an origin that is not where it is assembled.
+        PWORD nLoad = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        if (nLoad != palPlace.nTapeAddress || palPlace.nField != palPlace.nTapeField) {
+            PalReportAlways("the words assembled for " +
+                            PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
+                            PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
+                            " (no origin punched since NOPUNCH): write an origin after ENPUNCH");
+            palPlace.nTapeAddress = nLoad;
+            palPlace.nTapeField = palPlace.nField;
+        }
+        palPlace.nTapeAddress = static_cast<PWORD>((nLoad + 1) & P_WORD_MASK);
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {
             MarkUse(palPlace.nField, palPlace.nPhysical, 1, nValue);
-            palPlace.nTapeNext = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
         }
-        palPlace.nPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        PWORD nNextPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        bool fNewPage = (nNextPhysical & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK);
+        if (fNewPage) {
+            PlacePool((palPlace.nPhysical >> 7) & (P_PAGES - 1));   // the loading page's
+        }
+        palPlace.nPhysical = nNextPhysical;
         palPlace.nLoc = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+        if (fNewPage) {
+            PalNewVisit();
+        }
         return;
     }
     if (!palPlace.fNoPunch) {
@@ -90,7 +137,7 @@ void PalEmitWord(PWORD nValue)
     }
     if (palPlace.nLoc == P_WORD_MASK) {
         // palbart's counter wraps to 0000 of the field; tarn's would run past it.
-        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine) {
+        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine && !palPlace.fNoPunch) {
             PalAddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
         } else if (palPlace.fWordsInLine) {
             PalReportAlways("the words of this statement run past " + PalWhere(palPlace.nField, P_WORD_MASK) +
@@ -98,7 +145,13 @@ void PalEmitWord(PWORD nValue)
         }
     }
     PWORD nNext = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+    bool fNewPage = (nNext & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
     PalSetLocation(nNext);
+    if (fNewPage && palReader.nPass == 2) {
+        // Run on into the page: tarn's pool would still stand at the top
+        // of the page left when the first word here needs it.
+        PalLoseTarnPool();
+    }
 }
 
 // ---- Literal pools -----------------------------------------------------
@@ -173,10 +226,10 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
         PalReport("the literal pool of the page at " + PalWhere(palPlace.nField, static_cast<PWORD>(nPage * P_PAGE_SIZE)) + " is full");
         return -1;
     }
-    if (palPlace.fNoPunch || palPlace.fReloc) {
-        PalReportAlways(std::string("a literal or link under ") + (palPlace.fReloc ? "RELOC" : "NOPUNCH") +
-                    ": palbart's pool word for it, at " + PalWhere(palPlace.nField, nAddress) +
-                    ", cannot be written in tarn with the same words");
+    if (palPlace.fReloc && palReader.nPass == 2) {
+        // Under RELOC the pool is the one of the page the words load in:
+        // its words are written by name where palbart puts them.
+        PalLoseTarnPool();
     }
     PoolWord w;
     w.nField = palPlace.nField;
@@ -264,10 +317,26 @@ static void EmitWords(const std::vector<PWORD> &words)
     palPlace.fWordsInLine = false;
 }
 
+void PalReserveWords(size_t nWords, const std::string &comment)
+{
+    if (nWords == 0 || palReader.nPass != 2) {
+        PalAddItem(IK_COMMENT, "", comment);
+        return;
+    }
+    PWORD nCounter = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+    bool fInPage = (nCounter & P_OFFSET_MASK) + nWords <= P_PAGE_SIZE;
+    PalAddItem(IK_STATEMENT,
+               fInPage ? ".BLOCK " + PalOctal(static_cast<unsigned>(nWords))
+                       : ".ORG " + PalOctal(static_cast<unsigned>((nCounter + nWords) & P_WORD_MASK)),
+               comment);
+    // (.BLOCK stops at tarn's pool of the page: it has none then)
+    PalLoseTarnPool();
+}
+
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
 {
     if (palPlace.fNoPunch) {
-        PalAddItem(IK_COMMENT, "", "not punched: " + comment);
+        PalReserveWords(words.size(), "not punched: " + comment);
         for (PWORD w : words) {
             PalEmitWord(w);
         }
@@ -306,29 +375,60 @@ void PalResetPlace()
 
 void PalSetField(int nField)
 {
+    PalPlaceAllPools();
     palPlace.nField = nField;
-    palPlace.fNeedOrigin = false;
     for (auto &pool : palPlace.aPool) {
         pool.clear();
     }
     palPlace.nLoc = START_LOCATION;
-    if (!palPlace.fNoPunch) {
-        palPlace.nTapeNext = START_LOCATION;
-    }
     PalNewVisit();
+    PalPunchOrigin();   // (under NOPUNCH not even the field is punched)
 }
 
 void PalSetNoPunch(bool fOn)
 {
-    if (!fOn && palPlace.fNoPunch) {
-        palPlace.fNeedOrigin = true;
-    }
     palPlace.fNoPunch = fOn;
 }
 
-void PalClearNeedOrigin()
+int PalPoolPage()
 {
-    palPlace.fNeedOrigin = false;
+    return ((palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc) >> 7) & (P_PAGES - 1);
+}
+
+PWORD PalSeenAddress(PWORD nAddress)
+{
+    if (!palPlace.fReloc) {
+        return nAddress;
+    }
+    // The word lies at the top of the loading page; the code sees it on
+    // its own page, at the same place.
+    return static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nAddress & P_OFFSET_MASK));
+}
+
+void PalRelocOrigin(PWORD nNew, const std::string &comment)
+{
+    PWORD nNewPhysical = static_cast<PWORD>((palPlace.nPhysical + nNew - palPlace.nLoc) & P_WORD_MASK);
+    PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(nNewPhysical), comment);
+    // palbart places the loading page's pool here when the new run page is
+    // not that page, but not always: literals still to be placed then are
+    // refused.
+    int nLoadPage = (palPlace.nPhysical >> 7) & (P_PAGES - 1);
+    bool fUnplaced = false;
+    for (int n : palPlace.aPool[nLoadPage]) {
+        fUnplaced = fUnplaced || !palPlace.vecPoolWords[static_cast<size_t>(n)].fPlaced;
+    }
+    if (fUnplaced && (nNew & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK)) {
+        PalReportAlways("an origin under RELOC while the pool of the page at " +
+                        PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + (palPlace.nPhysical & P_PAGE_MASK))) +
+                        " holds literals: where palbart punches them cannot be told");
+    }
+    bool fNewPage = (nNewPhysical & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK);
+    palPlace.nPhysical = nNewPhysical;
+    palPlace.nLoc = static_cast<PWORD>(nNew & P_WORD_MASK);
+    if (fNewPage) {
+        PalNewVisit();
+    }
+    PalPunchOrigin();
 }
 
 void PalStartReloc(PWORD nAddress)
@@ -389,9 +489,10 @@ void PalAddLabel(const std::string &name)
 
 void PalSettlePools()
 {
-    // A reference whose visit keeps no tarn pool names its word.
+    // A reference whose visit keeps no tarn pool names its word; so does
+    // one to a word palbart does not punch (tarn's pool would load it).
     for (PoolRef &r : palPlace.vecPoolRefs) {
-        if (!r.fInnerOK) {
+        if (!r.fInnerOK || palPlace.vecPoolWords[static_cast<size_t>(r.nWord)].fUnpunched) {
             palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] = false;
         }
     }

@@ -46,6 +46,8 @@ struct PoolWord {
     std::string sName;       // that word's name
     std::string sText;       // the PAL literal that entered it, "(x" or "[x"; empty for a link
     std::string sValueText;  // tarn text that gives its value at the end of the source, or empty
+    bool        fPlaced = false;     // its page's pool was placed since it was entered
+    bool        fUnpunched = false;  // placed under NOPUNCH: palbart's tape does not load it
 };
 
 // One use of a pool word by a statement.
@@ -63,11 +65,11 @@ struct PalPlace {
     int   nField = 0;
     int   nVisit = -1;             // page visits in tarn's sense: a new one at each change of page
     bool  fNoPunch = false;        // between NOPUNCH and ENPUNCH
-    bool  fNeedOrigin = false;     // ENPUNCH met, no origin since: palbart would load the next word elsewhere
+    PWORD nTapeAddress = START_LOCATION;   // where palbart's tape loads its next word (the origins and words punched so far)
+    int   nTapeField = 0;                  // and in which field
     bool  fReloc = false;          // between RELOC addr and RELOC
     bool  fWordsInLine = false;    // emitting the words of one .DATA line
     PWORD nPhysical = 0;           // where the words load while fReloc
-    PWORD nTapeNext = START_LOCATION;   // where palbart's tape loads the next word punched (no origin punched under NOPUNCH)
     std::vector<int> aPool[P_PAGES];                        // per page: indexes into vecPoolWords, top word first
     std::vector<signed char> aUse = std::vector<signed char>(P_MEMORY, 0);   // per word of memory: 0 free, 1 code, 2 pool word
     std::vector<PWORD> aPoolValue = std::vector<PWORD>(P_MEMORY, 0);        // per word of memory: the pool word placed there
@@ -104,9 +106,23 @@ void PalEmitWord(PWORD nValue);
 void PalSetField(int nField);
 // FIELD: the counter at 0200 of that field, every pool begun anew.
 void PalSetNoPunch(bool fOn);
-// NOPUNCH and ENPUNCH (after which an origin is needed before the next word).
-void PalClearNeedOrigin();
-// An origin was given.
+// NOPUNCH and ENPUNCH.
+void PalPunchOrigin();
+// An origin was given: while punching, palbart's tape loads from the counter on.
+void PalPlaceCurrentPool();
+// PAGE places the page's pool (palbart does, even where PAGE does not move).
+void PalPlaceAllPools();
+// The end of the pass places every pool.
+int PalPoolPage();
+// The page whose pool takes a literal or link made here (under RELOC the
+// page the words load in).
+PWORD PalSeenAddress(PWORD nAddress);
+// The address of a current-page pool word as the code sees it (under
+// RELOC on the page it runs in).
+void PalRelocOrigin(PWORD nNew, const std::string &comment);
+// An origin under RELOC: both counters move.
+void PalReserveWords(size_t nWords, const std::string &comment);
+// Words palbart counts without punching them (NOPUNCH): tarn's counter moves past them.
 void PalStartReloc(PWORD nAddress);
 // RELOC address: the counter runs at that address, the words load where they were.
 void PalEndReloc();

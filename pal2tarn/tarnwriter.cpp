@@ -169,6 +169,13 @@ std::string WriteTarnSource(const std::string &sourceName)
         if (n > 0 && w.nField == words[n - 1]->nField && w.nAddress == words[n - 1]->nAddress) {
             continue;
         }
+        if (w.fUnpunched) {
+            // placed under NOPUNCH: palbart's tape loads nothing there
+            AddLine(out, w.sName, "= " + Octal(w.nAddress),
+                    (w.sText.empty() ? std::string("link") : "PAL: " + w.sText) + ", not punched");
+            nStatementsWritten++;
+            continue;
+        }
         if (w.nField != nField) {
             AddLine(out, "", ".FIELD " + Octal(static_cast<unsigned>(w.nField)), "");
             nField = w.nField;

@@ -414,7 +414,7 @@ void Assemble()
         // directives which test the pool agree between the passes.
         OutputCode(nValue, TRUE, TRUE);
     }
-    DumpLiterals();
+    FinishLocation();
 }
 
 BOOLEAN CheckDefinition()

@@ -378,6 +378,7 @@ BOOLEAN EvaluateMRI(char **pText, _SYMBOL *pMRI, WORD *pValue)
         // Page zero: the address goes in as it stands.
         *pValue |= nAddress;
     } else if ((nAddress & PAGE_MASK) == (nPC & PAGE_MASK)) {
+        CheckPageReference(nAddress);
         *pValue |= static_cast<WORD>(CURRENT_PAGE_BIT | (nAddress & OFFSET_MASK));
     } else {
         // No automatic link: a far address needs JMP @[address]; a far

@@ -19,6 +19,7 @@ uint16_t nListPages;
 uint16_t nLinesThisPage;
 BOOLEAN  fNewPage;
 uint8_t  abBitMap[BITMAP_BYTES];
+uint8_t  abPhasedMap[BITMAP_BYTES];
 uint32_t nLettersShown;
 _TOC    *pFirstTOC;
 _TOC    *pLastTOC;
@@ -27,6 +28,11 @@ _TOC    *pLastTOC;
 // letter, in the form editors and make read: SOURCE:LINE: error X: TEXT.
 // The source's name is set only then.
 static STRING szErrorSource;
+
+// Inside a phased block a row's address is where its word runs; the row
+// shows where it is loaded first.
+static BOOLEAN fRowsPhased;
+static int32_t nRowDisplacement;
 
 constexpr int  DATE_TIME_SIZE   = 10;      // "DD-MON-YY" or "HH:MM:SS" and terminator
 constexpr size_t FILE_BUFFER_SIZE = 262144;  // listing stream buffer: 9 writes for a 2.3 MB listing
@@ -112,6 +118,8 @@ void ResetListing()
 void ResetListingPass()
 {
     fNewPage = TRUE;
+    fRowsPhased = FALSE;
+    nRowDisplacement = 0;
     nLettersShown = 0;
 }
 
@@ -381,13 +389,21 @@ void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD 
     } else {
         RowPadded(&row, szErrorFlags, 4);
     }
-    if (pField != nullptr && pAddress != nullptr) {
+    if (pField != nullptr && pAddress != nullptr && fRowsPhased) {
+        // Load, then run address: "00400 6000 7300", the source at its tab.
+        int32_t nLoad = static_cast<int32_t>(*pAddress) + nRowDisplacement;
+        RowOctal<1>(&row, *pField);
+        RowOctal<4>(&row, (nLoad < 0) ? 0u : static_cast<unsigned>(nLoad));
+        RowChar(&row, ' ');
+        RowOctal<4>(&row, *pAddress);
+        RowChar(&row, ' ');
+    } else if (pField != nullptr && pAddress != nullptr) {
         RowOctal<1>(&row, *pField);
         RowOctal<4>(&row, *pAddress);
+        RowSpaces(&row, 4);
     } else {
-        RowSpaces(&row, 5);
+        RowSpaces(&row, 9);
     }
-    RowSpaces(&row, 4);
     if (pCode != nullptr) {
         RowOctal<4>(&row, *pCode);
     } else {
@@ -516,6 +532,13 @@ static void CountReportLine()
 void ClearBitMap()
 {
     memset(abBitMap, 0, sizeof abBitMap);
+    memset(abPhasedMap, 0, sizeof abPhasedMap);
+}
+
+void SetListPhase(BOOLEAN fOn, int32_t nDisplacement)
+{
+    fRowsPhased = fOn;
+    nRowDisplacement = fOn ? nDisplacement : 0;
 }
 
 // The byte of the map that holds a word, or null when the word is none of
@@ -541,6 +564,21 @@ BOOLEAN IsMarked(WORD nFieldNumber, WORD nAddress)
 {
     const uint8_t *pByte = MapByte(nFieldNumber, nAddress);
     return (pByte != nullptr && (*pByte & (1u << (nAddress % 8))) != 0) ? TRUE : FALSE;
+}
+
+void MarkPhasedWord(WORD nFieldNumber, WORD nAddress)
+{
+    const uint8_t *pByte = MapByte(nFieldNumber, nAddress);
+    if (pByte != nullptr) {
+        uint8_t *pPhased = &abPhasedMap[pByte - abBitMap];
+        *pPhased = static_cast<uint8_t>(*pPhased | (1u << (nAddress % 8)));
+    }
+}
+
+BOOLEAN IsPhasedWord(WORD nFieldNumber, WORD nAddress)
+{
+    const uint8_t *pByte = MapByte(nFieldNumber, nAddress);
+    return (pByte != nullptr && (abPhasedMap[pByte - abBitMap] & (1u << (nAddress % 8))) != 0) ? TRUE : FALSE;
 }
 
 // ---- Memory map --------------------------------------------------------

@@ -22,6 +22,7 @@ extern uint16_t nListPages;        // pages started so far
 extern uint16_t nLinesThisPage;    // lines counted on the current page
 extern BOOLEAN  fNewPage;          // a new page is wanted before the next line
 extern uint8_t  abBitMap[BITMAP_BYTES];  // one bit per word of 32K
+extern uint8_t  abPhasedMap[BITMAP_BYTES];  // of those, the words loaded by phased blocks
 extern uint32_t nLettersShown;     // error letters shown on rows this pass
 extern _TOC    *pFirstTOC;         // table of contents, in order made
 extern _TOC    *pLastTOC;
@@ -65,6 +66,13 @@ void MarkBitMap(WORD nField, WORD nAddress);
 // Marks one word used.
 BOOLEAN IsMarked(WORD nField, WORD nAddress);
 // True when the word is marked used.
+void MarkPhasedWord(WORD nField, WORD nAddress);
+// Marks a loaded word as one of a phased block (its load address).
+BOOLEAN IsPhasedWord(WORD nField, WORD nAddress);
+// True for a word loaded by a phased block.
+void SetListPhase(BOOLEAN fOn, int32_t nDisplacement);
+// Rows with an address show it as the run address of a phased block,
+// after the load address (run address + nDisplacement), while fOn.
 uint16_t CountBitMapEmpty(uint16_t nStart);
 // Free words from nStart on, in whole bytes of the map.
 void ListBitMapLine(uint16_t nStart);

@@ -1,6 +1,9 @@
 // location.cpp - the location counter and field, word output to the
-// listing, tape and memory map, and the per-page literal pool.
+// listing, tape and memory map, the per-page literal pool, and phased
+// blocks (assembled to run at one address, loaded at another).
 #include "location.h"
+
+#include <vector>
 
 #include "listing.h"
 #include "messages.h"
@@ -11,6 +14,26 @@ WORD nPC;
 WORD nField;
 WORD nLiteralBase;
 WORD anLiteralData[LITERAL_SLOTS];
+BOOLEAN fPhased;
+int32_t nPhaseDisplacement;
+
+// The phased block being assembled: its number in the source (from 1, the
+// same in both passes) and the line of its .PHASE.
+static uint16_t nPhaseBlock;
+static uint16_t nPhaseBlocks;
+static uint32_t nPhaseLine;
+
+// Where the words of pass 1 run: consecutive words of one block (0 for
+// unphased code) in one field. Pass 2 reads them to tell which code a
+// current-page reference reaches; without any .PHASE nothing reads them.
+struct RUN_SPAN {
+    uint16_t nBlock;
+    WORD     nField;
+    WORD     nStart;
+    WORD     nEnd;       // just past the last word
+};
+static std::vector<RUN_SPAN> aRunSpans;
+static bool fSourcePhases;     // pass 1 met a .PHASE
 
 constexpr WORD START_PC          = 0200;    // each pass and each field starts here
 constexpr WORD VECTOR_ADDRESS    = 07777;   // where the machine's start jump lives
@@ -37,6 +60,67 @@ void ResetLocation()
     nLiteralBase = nPC + PAGE_SIZE;
     nOverrunFirst = 1;
     nOverrunLast = 0;
+    fPhased = FALSE;
+    nPhaseDisplacement = 0;
+    nPhaseBlock = 0;
+    nPhaseBlocks = 0;
+    nPhaseLine = 0;
+    if (nPass != 2) {
+        aRunSpans.clear();
+        fSourcePhases = false;
+    }
+    SetListPhase(FALSE, 0);
+}
+
+// Pass 1: nWords words of the current block run from nStart on.
+static void RecordRunWords(WORD nStart, WORD nWords)
+{
+    if (nPass != 1 || nWords == 0 || nStart > WORD_MASK) {
+        return;
+    }
+    WORD nEnd = static_cast<WORD>((nStart + nWords > FIELD_SIZE) ? FIELD_SIZE : nStart + nWords);
+    if (!aRunSpans.empty()) {
+        RUN_SPAN &last = aRunSpans.back();
+        if (last.nBlock == nPhaseBlock && last.nField == nField && last.nEnd == nStart) {
+            last.nEnd = nEnd;
+            return;
+        }
+    }
+    aRunSpans.push_back(RUN_SPAN{nPhaseBlock, nField, nStart, nEnd});
+}
+
+// Where the word that runs at nRun is loaded: itself outside a phased
+// block. False, with 'A', when that lies outside the field.
+static BOOLEAN LoadAddress(WORD nRun, WORD *pLoad)
+{
+    int32_t nLoad = static_cast<int32_t>(nRun) + nPhaseDisplacement;
+    if (nLoad < 0 || nLoad > WORD_MASK) {
+        FlagText(ET_LOAD_PAST_FIELD, nullptr, nullptr, FullAddress(nRun),
+                 (nLoad < 0) ? 0u : static_cast<uint32_t>(nLoad));
+        return FALSE;
+    }
+    *pLoad = static_cast<WORD>(nLoad);
+    return TRUE;
+}
+
+// A word loaded onto one already loaded is refused when either belongs to
+// a phased block: copied to where it runs, the block would carry the wrong
+// one of the two. (Unphased code may overwrite itself, as it always could.)
+static BOOLEAN CheckLoadOverlap(WORD nLoad)
+{
+    if (IsMarked(nField, nLoad) && (fPhased || IsPhasedWord(nField, nLoad))) {
+        FlagText(ET_PHASE_OVERLAP, nullptr, nullptr, FullAddress(nLoad));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+static void MarkLoaded(WORD nLoad)
+{
+    MarkBitMap(nField, nLoad);
+    if (fPhased) {
+        MarkPhasedWord(nField, nLoad);
+    }
 }
 
 BOOLEAN SetPC(WORD nNew)
@@ -44,6 +128,14 @@ BOOLEAN SetPC(WORD nNew)
     if (nNew > WORD_MASK) {
         FlagText(ET_LOCATION_RANGE, nullptr, nullptr, nNew);
         return FALSE;
+    }
+    // Inside a phased block the load address moves with the run address.
+    if (fPhased) {
+        int32_t nLoad = static_cast<int32_t>(nNew) + nPhaseDisplacement;
+        if (nLoad < 0 || nLoad > WORD_MASK) {
+            FlagText(ET_PHASE_MOVE, nullptr, nullptr, FullAddress(nNew));
+            return FALSE;
+        }
     }
     // The page of a counter that has run past 07777 is no page of the
     // field: every bit above the offset is compared, so leaving it places
@@ -86,13 +178,21 @@ void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
     if (!fInField) {
         FlagText(ET_PAST_FIELD, nullptr, nullptr, nPC, nField);
     }
+    WORD nLoad = nPC;
+    if (fInField && fPhased) {
+        fInField = LoadAddress(nPC, &nLoad);
+    }
+    RecordRunWords(nPC, 1);
     if (nPass == 2) {
+        if (fInField) {
+            CheckLoadOverlap(nLoad);
+        }
         if (fList) {
             List(&nField, &nPC, &nCode, fSource);
         }
         if (fInField) {
-            Punch(nPC, nCode);
-            MarkBitMap(nField, nPC);
+            Punch(nLoad, nCode);
+            MarkLoaded(nLoad);
         }
     }
     // The counter stops at the top of its 16 bits rather than wrapping
@@ -109,17 +209,23 @@ void DumpLiterals()
     }
     for (WORD nAddress = nLiteralBase; (nAddress & OFFSET_MASK) != 0; nAddress++) {
         WORD nValue = anLiteralData[nAddress & OFFSET_MASK];
+        // A phased pool is loaded with the displacement of its block's
+        // words, so that copying the block puts it at the top of its page.
+        WORD nLoad = nAddress;
+        BOOLEAN fPlaced = fPhased ? LoadAddress(nAddress, &nLoad) : TRUE;
         // Code of this visit that ran into the pool has its own P; else
         // a page left and entered again starts a new pool over the words
         // of its earlier one, which earlier code still points at.
         if (nAddress >= nOverrunFirst && nAddress <= nOverrunLast) {
             FlagText(ET_LITERAL_ON_CODE, nullptr, nullptr, FullAddress(nAddress), nValue);
-        } else if (IsMarked(nField, nAddress)) {
+        } else if (fPlaced && !CheckLoadOverlap(nLoad) && IsMarked(nField, nLoad)) {
             FlagText(ET_LITERAL_ON_USED, nullptr, nullptr, FullAddress(nAddress), nValue);
         }
         List(&nField, &nAddress, &nValue, FALSE);
-        Punch(nAddress, nValue);
-        MarkBitMap(nField, nAddress);
+        if (fPlaced) {
+            Punch(nLoad, nValue);
+            MarkLoaded(nLoad);
+        }
     }
     nOverrunFirst = 1;
     nOverrunLast = 0;
@@ -158,9 +264,13 @@ WORD ReserveBlock(WORD nWords)
     // at another place must not mark words that pass 2 never used.
     if (nPass == 2) {
         for (WORD i = 0; i < nWords; i++) {
-            MarkBitMap(nField, static_cast<WORD>(nPC + i));
+            int32_t nLoad = static_cast<int32_t>(nPC) + i + nPhaseDisplacement;
+            if (nLoad >= 0 && nLoad <= WORD_MASK) {
+                MarkLoaded(static_cast<WORD>(nLoad));
+            }
         }
     }
+    RecordRunWords(nPC, nWords);
     return nWords;
 }
 
@@ -193,4 +303,86 @@ void PlaceVector(WORD nVector)
         anLiteralData[VECTOR_ADDRESS & OFFSET_MASK] = JMP_INDIRECT_7776;
         nLiteralBase = VECTOR_ADDRESS - 1;
     }
+}
+
+// ---- Phased blocks ----------------------------------------------------
+
+BOOLEAN RefusePhased(const char *pDirective)
+{
+    if (!fPhased) {
+        return FALSE;
+    }
+    FlagText(ET_PHASE_DIRECTIVE, pDirective, nullptr, nPhaseLine);
+    return TRUE;
+}
+
+void BeginPhase(WORD nRun)
+{
+    // The page being left places its pool where it stands, unphased.
+    DumpLiterals();
+    nPhaseDisplacement = static_cast<int32_t>(nPC) - static_cast<int32_t>(nRun);
+    fPhased = TRUE;
+    nPhaseBlock = ++nPhaseBlocks;
+    nPhaseLine = nSourceLine;
+    if (nPass == 1) {
+        fSourcePhases = true;
+    }
+    nPC = nRun;
+    nLiteralBase = static_cast<WORD>((nRun & PAGE_MASK) + PAGE_SIZE);
+    SetListPhase(TRUE, nPhaseDisplacement);
+}
+
+void EndPhase()
+{
+    if (!fPhased) {
+        FlagText(ET_NO_PHASE);
+        return;
+    }
+    DumpLiterals();
+    int32_t nLoad = static_cast<int32_t>(nPC) + nPhaseDisplacement;
+    nPC = static_cast<WORD>((nLoad < 0) ? 0 : (nLoad > UINT16_MAX) ? UINT16_MAX : nLoad);
+    nLiteralBase = static_cast<WORD>((nPC & PAGE_MASK) + PAGE_SIZE);
+    fPhased = FALSE;
+    nPhaseDisplacement = 0;
+    nPhaseBlock = 0;
+    SetListPhase(FALSE, 0);
+}
+
+void CheckPageReference(WORD nAddress)
+{
+    if (nPass != 2 || !fSourcePhases) {
+        return;
+    }
+    // The current pool is the referring code's own.
+    if ((nLiteralBase & OFFSET_MASK) != 0 && nAddress >= nLiteralBase &&
+        (nAddress & PAGE_MASK) == (nLiteralBase & PAGE_MASK)) {
+        return;
+    }
+    bool fOwn = false;
+    bool fOther = false;
+    for (const RUN_SPAN &span : aRunSpans) {
+        if (span.nField == nField && nAddress >= span.nStart && nAddress < span.nEnd) {
+            if (span.nBlock == nPhaseBlock) {
+                fOwn = true;
+            } else {
+                fOther = true;
+            }
+        }
+    }
+    // A word of no code at all (an equate's address) is left to the program.
+    if (fOther && !fOwn) {
+        FlagText(fPhased ? ET_PHASE_OUTSIDE : ET_PHASE_INSIDE, nullptr, nullptr, FullAddress(nAddress));
+    }
+}
+
+void FinishLocation()
+{
+    if (fPhased) {
+        FlagText(ET_OPEN_PHASE, nullptr, nullptr, nPhaseLine);
+        if (szErrorFlags[0] != '\0') {
+            ListMarked("end of file", CurrentFileName(), FALSE);
+        }
+        EndPhase();
+    }
+    DumpLiterals();
 }

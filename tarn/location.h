@@ -12,6 +12,8 @@ extern WORD nPC;               // location counter within the field
 extern WORD nField;            // current field 0-7
 extern WORD nLiteralBase;      // lowest word of the current pool
 extern WORD anLiteralData[LITERAL_SLOTS];  // pool values by address & 0177
+extern BOOLEAN fPhased;        // inside .PHASE ... .ENDPHASE: nPC is the run address
+extern int32_t nPhaseDisplacement;  // load address - run address while phased, else 0
 
 // ---- Code -------------------------------------------------------------
 
@@ -40,3 +42,17 @@ void ChangeField(WORD nNewField);
 void PlaceVector(WORD nVector);
 // Puts the start vector into the pool of page 7600: JMP to an address of
 // that page at 7777, otherwise the address at 7776 and JMP @7776.
+void BeginPhase(WORD nRun);
+// .PHASE: places the pending pool, then words are loaded where the counter
+// stands while nPC (labels, ".", pages, the pool) runs on from nRun.
+void EndPhase();
+// .ENDPHASE: places the phased page's pool; nPC goes on at the load
+// address past the block's last word.
+BOOLEAN RefusePhased(const char *pDirective);
+// 'Z' and true for a directive that has no meaning inside a phased block.
+void CheckPageReference(WORD nAddress);
+// 'W' for a current-page reference to a word of the page that is not
+// loaded and run together with the referring code.
+void FinishLocation();
+// The end of the source: a phased block still open is reported and
+// closed, and the last pool placed.

@@ -11,6 +11,7 @@ const char *const szProgramName = "TARN";
 const ERROR_LETTER aErrorLetters[] = {
     {'A', "argument out of range"},
     {'D', "value differs between the passes"},
+    {'E', "error raised by .ERROR"},
     {'F', "label of another field"},
     {'M', "multiply defined symbol"},
     {'N', "bad number"},
@@ -99,14 +100,24 @@ static constexpr ERROR_TEXT_ENTRY aErrorTexts[] = {
     {ET_INCLUDE_TOO_MANY, 'Z', "more than {d1} different files included"},
     {ET_NO_CONDITION_NAME, 'X', "{s1} needs a name"},
     {ET_NOPAL_KIND, 'X', "\"{s1}\" is no warning: the warnings are SIDE, ORIGIN and COMMENT"},
+    {ET_PHASE_DIRECTIVE, 'Z', "{s1} inside the phased block of line {d1}: end it with .ENDPHASE first"},
+    {ET_NO_PHASE, 'Z', ".ENDPHASE without .PHASE"},
+    {ET_OPEN_PHASE, 'Z', "the .PHASE of line {d1} has no .ENDPHASE"},
+    {ET_PHASE_MOVE, 'A', "location {o1} would load the phased block outside its field"},
+    {ET_LOAD_PAST_FIELD, 'A', "the word that runs at {o1} would be loaded at {o2}, past the end of its field: it is listed, neither punched nor mapped"},
+    {ET_PHASE_OVERLAP, 'P', "the word loaded at {o1} lands on a word already loaded there, and one of the two belongs to a phased block"},
+    {ET_PHASE_OUTSIDE, 'W', "address {o1} is no word of this phased block: code that runs away from where it is loaded reaches only its own words through its page"},
+    {ET_PHASE_INSIDE, 'W', "address {o1} is a word of a phased block, which runs away from where it is loaded: only the block itself reaches it through its page"},
+    {ET_PROGRAM_ERROR, 'E', "{s1}"},
 };
 // The warnings, indexed by their WARNING_TEXT; the same fields as above.
 static constexpr const char *aWarningTexts[] = {
     /* WT_NOT_ASSEMBLED */ "{s1} after the statement is not assembled: one statement makes one word here (PAL ORs words written side by side: write A|B, or one statement a line)",
     /* WT_PAL_ORIGIN */ "PAL's origin *{s1} is written .ORG {s1} here: this line makes one word, the location counter, and {s1} is not assembled",
     /* WT_NUMBER_COMMENT */ "the comment begins with a number, which is not assembled: \";\" starts a comment here, not a new statement as in PAL (several words: .DATA A, B, C)",
+    /* WT_PROGRAM_WARNING */ "{s1}",
 };
-static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WARNING_KINDS, "every warning has its text");
+static_assert(sizeof aWarningTexts / sizeof aWarningTexts[0] == WT_PROGRAM_WARNING + 1, "every warning has its text");
 // The names .NOPAL takes, indexed by WARNING_TEXT.
 static constexpr const char *aWarningKinds[] = {
     /* WT_NOT_ASSEMBLED */ "SIDE",      // words side by side
@@ -126,7 +137,7 @@ constexpr bool TextsInOrder()
     }
     return true;
 }
-static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_NOPAL_KIND + 1, "every error text has its entry");
+static_assert(sizeof aErrorTexts / sizeof aErrorTexts[0] == ET_PROGRAM_ERROR + 1, "every error text has its entry");
 static_assert(TextsInOrder(), "the error texts stand in the order of ERROR_TEXT");
 
 // The letters of the next listing line with their texts, in the order

@@ -83,6 +83,15 @@ enum ERROR_TEXT : uint8_t {
     ET_INCLUDE_TOO_MANY,    // Z: n1 limit
     ET_NO_CONDITION_NAME,   // X: s1 directive
     ET_NOPAL_KIND,          // X: s1 the word or character that names no warning
+    ET_PHASE_DIRECTIVE,     // Z: s1 directive, n1 line of the block's .PHASE
+    ET_NO_PHASE,            // Z: -
+    ET_OPEN_PHASE,          // Z: n1 line of the .PHASE
+    ET_PHASE_MOVE,          // A: n1 run location asked for
+    ET_LOAD_PAST_FIELD,     // A: n1 run address, n2 load address
+    ET_PHASE_OVERLAP,       // P: n1 load address
+    ET_PHASE_OUTSIDE,       // W: n1 address
+    ET_PHASE_INSIDE,        // W: n1 address
+    ET_PROGRAM_ERROR,       // E: s1 the text of .ERROR
 };
 
 // Warnings: lines that assemble, but not as PAL would assemble them. They
@@ -91,6 +100,7 @@ enum WARNING_TEXT : uint8_t {
     WT_NOT_ASSEMBLED,       // s1 the text after the statement (an excerpt)
     WT_PAL_ORIGIN,          // s1 the number after "*"
     WT_NUMBER_COMMENT,      // -
+    WT_PROGRAM_WARNING,     // s1 the text of .WARNING
 };
 constexpr int WARNING_KINDS = WT_NUMBER_COMMENT + 1;
 

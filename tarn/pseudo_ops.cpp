@@ -37,9 +37,11 @@ const PSEUDO_OP aPseudoOps[] = {
     {".PUSHJ",  DotPUSHJ},  {".POPJ",   DotPOPJ},
     {".TEXT",   DotTEXT},   {".NOWARN", DotNOWARN},
     {".PALTEXT", DotPALTEXT}, {".NOPAL", DotNOPAL},
+    {".PHASE",  DotPHASE},  {".ENDPHASE", DotENDPHASE},
+    {".ERROR",  DotERROR},  {".WARNING", DotWARNING},
 };
 const size_t nPseudoOps = sizeof aPseudoOps / sizeof aPseudoOps[0];
-static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 22, "there are 22 pseudo-operations");
+static_assert(sizeof aPseudoOps / sizeof aPseudoOps[0] == 26, "there are 26 pseudo-operations");
 
 constexpr WORD LAST_PAGE      = 07600;   // the page that holds the start vector
 constexpr WORD JMP_BASE       = 05000;   // JMP with no address
@@ -116,7 +118,9 @@ void DotPAGE(char *pText)
 void DotFIELD(char *pText)
 {
     WORD nNew = 0;
-    if (!EvaluateLastOperand(&pText, &nNew)) {
+    if (RefusePhased(".FIELD")) {
+        // A block runs in the field it is loaded in: nothing changes.
+    } else if (!EvaluateLastOperand(&pText, &nNew)) {
         FlagOperand(".FIELD", pText);
     } else if (nNew > MAX_FIELD) {
         FlagText(ET_FIELD_RANGE, nullptr, nullptr, nNew);
@@ -155,6 +159,12 @@ void DotBLOCK(char *pText)
 
 void DotVECTOR(char *pText)
 {
+    // The vector is a pool word at 7777 where it is loaded: no phased
+    // block's pool can hold it.
+    if (RefusePhased(".VECTOR")) {
+        List(nullptr, nullptr, nullptr, TRUE);
+        return;
+    }
     if ((nPC & PAGE_MASK) != LAST_PAGE) {
         SetPC(LAST_PAGE);
     }
@@ -172,6 +182,32 @@ void DotVECTOR(char *pText)
     }
     PlaceVector(nVector);
     List(nullptr, nullptr, &nVector, TRUE);
+}
+
+void DotPHASE(char *pText)
+{
+    WORD nRun = 0;
+    if (RefusePhased(".PHASE")) {
+        // Blocks do not nest: the counter goes on in the open one.
+    } else if (!EvaluateLastOperand(&pText, &nRun)) {
+        FlagOperand(".PHASE", pText);
+    } else if (nRun > WORD_MASK) {
+        FlagText(ET_LOCATION_RANGE, nullptr, nullptr, nRun);
+    } else {
+        BeginPhase(nRun);
+    }
+    List(&nField, &nPC, nullptr, TRUE);
+}
+
+void DotENDPHASE(char *pText)
+{
+    bool fJunk = !AtEndOfStatement(&pText);
+    const char *pJunk = pText;
+    EndPhase();
+    if (fJunk) {
+        FlagText(ET_NO_OPERAND, ".ENDPHASE", Excerpt(pJunk));
+    }
+    List(&nField, &nPC, nullptr, TRUE);
 }
 
 // ---- Strings ----------------------------------------------------------
@@ -553,6 +589,42 @@ void DotNOPAL(char *pText)
             FlagText(ET_NOPAL_KIND, szName);
         }
         IgnoreWarning(nKind);
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+// The text of .ERROR and .WARNING: a string as the string directives take
+// it, escapes expanded; false, with the string's own letter, without one.
+static bool ProgramMessage(char *pText, char *pMessage)
+{
+    STRING szGathered;
+    if (!GetArgumentString(&pText, szGathered, STRING_SIZE)) {
+        return false;
+    }
+    return ExpandEscapes(szGathered, pMessage, STRING_SIZE) > 0 || szGathered[0] == '\0';
+}
+
+void DotERROR(char *pText)
+{
+    // Pass 2 only: the letter is counted once, on the line's row.
+    if (nPass != 2) {
+        return;
+    }
+    STRING szMessage;
+    if (ProgramMessage(pText, szMessage)) {
+        FlagText(ET_PROGRAM_ERROR, (szMessage[0] != '\0') ? szMessage : ".ERROR");
+    }
+    List(nullptr, nullptr, nullptr, TRUE);
+}
+
+void DotWARNING(char *pText)
+{
+    if (nPass != 2) {
+        return;
+    }
+    STRING szMessage;
+    if (ProgramMessage(pText, szMessage)) {
+        Warn(WT_PROGRAM_WARNING, szMessage);
     }
     List(nullptr, nullptr, nullptr, TRUE);
 }

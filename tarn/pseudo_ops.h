@@ -41,6 +41,10 @@ void DotTEXT(char *pText);
 void DotNOWARN(char *pText);
 void DotPALTEXT(char *pText);
 void DotNOPAL(char *pText);
+void DotPHASE(char *pText);
+void DotENDPHASE(char *pText);
+void DotERROR(char *pText);
+void DotWARNING(char *pText);
 BOOLEAN GetArgumentString(char **pText, char *pString, int nMax);
 // Cuts a delimited string out of the line; 'X' on failure.
 int ExpandEscapes(const char *pOld, char *pNew, int nMax);

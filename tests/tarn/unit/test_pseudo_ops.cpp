@@ -124,6 +124,7 @@ const Handler kHandlers[] = {
     {"TEXT", DotTEXT},     {"SIXBIT", DotSIXBIT}, {"OPDEF", DotOPDEF}, {"TITLE", DotTITLE},
     {"NOWARN", DotNOWARN}, {"STACK", DotSTACK}, {"PUSH", DotPUSH},     {"POP", DotPOP},
     {"PUSHJ", DotPUSHJ},   {"POPJ", DotPOPJ},     {"PALTEXT", DotPALTEXT}, {"NOPAL", DotNOPAL},
+    {"PHASE", DotPHASE},   {"ENDPHASE", DotENDPHASE}, {"ERROR", DotERROR}, {"WARNING", DotWARNING},
 };
 
 }  // namespace
@@ -399,6 +400,35 @@ TEST_F(LocationDirectives, VectorListsAfterTheLiteralsItPlaces)
     EXPECT_EQ(rows[1].flags, "Z");
     Do(".VECTOR 200");                  // the last page's pool now holds words
     EXPECT_EQ(ListedRows().back().flags, "ZP");
+}
+
+// The tape of a phased block holds its words at their load addresses, the
+// run page's pool at the block's displacement, and the code after it where
+// the loaded words end; the words name run addresses.
+TEST_F(LocationDirectives, PhasedBlockIsPunchedWhereItIsLoaded)
+{
+    Do(".ORG 1000");
+    Do(".PHASE 6100");
+    EXPECT_EQ(nPC, 06100);
+    EXPECT_EQ(nLiteralBase, 06200);
+    WORD nLiteral = 0;
+    ASSERT_TRUE(EnterLiteral(06101, &nLiteral));
+    EXPECT_EQ(nLiteral, 06177);
+    OutputCode(static_cast<WORD>(01200 | (nLiteral & OFFSET_MASK)), TRUE, TRUE);
+    OutputCode(05300, TRUE, TRUE);
+    Do(".ENDPHASE");
+    EXPECT_EQ(nPC, 01002);
+    EXPECT_EQ(nLiteralBase, 01200);
+    OutputCode(07402, TRUE, TRUE);
+    EXPECT_EQ(TapeWords(TapeBytes()), (std::vector<TapeWord>{
+        {01000, 01377}, {01001, 05300}, {01077, 06101}, {01002, 07402}}));
+    // .PHASE and the pool show where they load, then where they run;
+    // .ENDPHASE where the counter goes on
+    std::string listing = ListingText();
+    EXPECT_NE(listing.find("   1    01000 6100     \t.PHASE 6100\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("        01077 6177 6101\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("   1    01002        \t.ENDPHASE\n"), std::string::npos) << listing;
+    EXPECT_EQ(nErrorCount, 0u);
 }
 
 TEST_F(LocationDirectives, VectorDoesNotEvaluateInPassOne)
@@ -743,6 +773,38 @@ TEST_F(DefinitionDirectives, TitleTakesTheRestOfTheLine)
     }
 }
 
+// .ERROR is a counted letter on its line, its text the -e line's; .WARNING
+// shows its text under -e and counts nothing. Neither acts in pass 1.
+TEST_F(DefinitionDirectives, ErrorAndWarningSayWhy)
+{
+    StartPass(1);
+    Do(".ERROR \"not in pass one\"");
+    EXPECT_EQ(nErrorCount, 0u);
+    EXPECT_STREQ(szErrorFlags, "");
+
+    StartPass(2);
+    EnableErrorLines("board.trn");
+    testing::internal::CaptureStderr();
+    Do(".ERROR \"define BOARD: -D BOARD=1 or 2\"");
+    Do(".WARNING /board 1 has no clock/  ; a comment");
+    Do(".ERROR");                     // no text: the string's own X
+    Do(".ERROR ''");                  // an empty text still fails the run
+    Do(".WARNING \"open");            // no closing quote: X, no warning
+    std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(nErrorCount, 4u);
+    auto rows = ListedRows();
+    ASSERT_EQ(rows.size(), 5u);
+    const char *flags[] = {"E", "", "X", "E", "X"};
+    for (size_t i = 0; i < rows.size(); i++) {
+        EXPECT_EQ(rows[i].flags, flags[i]) << i;
+        EXPECT_TRUE(rows[i].source) << i;
+    }
+    EXPECT_NE(console.find("board.trn:1: error E: define BOARD: -D BOARD=1 or 2\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("board.trn:1: warning: board 1 has no clock\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("board.trn:1: error E: .ERROR\n"), std::string::npos) << console;
+    EXPECT_EQ(console.find("warning: open"), std::string::npos) << console;
+}
+
 TEST_F(DefinitionDirectives, TitleOnAPageBreakNamesTheNewPage)
 {
     StartPass(2);
@@ -951,6 +1013,12 @@ TEST_F(PassAgreement, EveryDirectiveMovesTheCounterAlikeInBothPasses)
         ".BLOCK 177",
         ".VECTOR 200",
         ".ASCIZ \"AB\"",
+        ".PHASE 6170",
+        ".DATA 1,2,3,4,5,6,7,10,11",     // runs over the run page's end
+        ".ORG 6400",
+        ".ENDPHASE",
+        ".ERROR \"both\"",
+        ".WARNING \"passes\"",
         ".END",
     };
     std::vector<std::pair<WORD, WORD>> after[2];

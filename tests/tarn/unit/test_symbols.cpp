@@ -337,15 +337,17 @@ TEST(SymbolCompare, EmptySlotsSortLast)
 
 TEST_F(SymbolTable, BaseSetAndPseudoOperationsByKind)
 {
-    EXPECT_EQ(FilledSlots(), 73);
+    EXPECT_EQ(FilledSlots(), 77);
     std::map<SYMBOL_TYPE, int> expected = {
-        {SYMBOL_MRI, 6}, {SYMBOL_OPR, 30}, {SYMBOL_FIELD, 3}, {SYMBOL_IOT, 12}, {SYMBOL_PSEUDO, 22}};
+        {SYMBOL_MRI, 6}, {SYMBOL_OPR, 30}, {SYMBOL_FIELD, 3}, {SYMBOL_IOT, 12}, {SYMBOL_PSEUDO, 26}};
     EXPECT_EQ(KindCounts(), expected);
     EXPECT_EQ(nCPU, 0);
 
     const struct { const char *name; PSEUDO_HANDLER handler; } ops[] = {
         {".END", DotEND}, {".ORG", DotORG}, {".IM6100", DotIM6100},
         {".HM6120", DotHM6120}, {".NOWARN", DotNOWARN}, {".PALTEXT", DotPALTEXT}, {".NOPAL", DotNOPAL},
+        {".PHASE", DotPHASE}, {".ENDPHASE", DotENDPHASE},
+        {".ERROR", DotERROR}, {".WARNING", DotWARNING},
     };
     for (const auto &op : ops) {
         _SYMBOL *pSym = LookupSymbol(op.name, FALSE);
@@ -362,18 +364,18 @@ TEST_F(SymbolTable, BaseSetAndPseudoOperationsByKind)
 TEST_F(SymbolTable, CpuSetsAddTheirKinds)
 {
     IntersilMnemonics();
-    EXPECT_EQ(FilledSlots(), 73 + 50);
+    EXPECT_EQ(FilledSlots(), 77 + 50);
     std::map<SYMBOL_TYPE, int> afterIntersil = {
         {SYMBOL_MRI, 6}, {SYMBOL_OPR, 30}, {SYMBOL_FIELD, 4}, {SYMBOL_IOT, 29},
-        {SYMBOL_PIE, 16}, {SYMBOL_PIO, 16}, {SYMBOL_PSEUDO, 22}};
+        {SYMBOL_PIE, 16}, {SYMBOL_PIO, 16}, {SYMBOL_PSEUDO, 26}};
     EXPECT_EQ(KindCounts(), afterIntersil);
 
     // WSR is in both sets: the set entered last decides its kind.
     HarrisMnemonics();
-    EXPECT_EQ(FilledSlots(), 73 + 50 + 23);
+    EXPECT_EQ(FilledSlots(), 77 + 50 + 23);
     std::map<SYMBOL_TYPE, int> afterBoth = {
         {SYMBOL_MRI, 6}, {SYMBOL_OPR, 31}, {SYMBOL_FIELD, 4}, {SYMBOL_IOT, 29 + 23},
-        {SYMBOL_PIE, 16}, {SYMBOL_PIO, 15}, {SYMBOL_PSEUDO, 22}};
+        {SYMBOL_PIE, 16}, {SYMBOL_PIO, 15}, {SYMBOL_PSEUDO, 26}};
     EXPECT_EQ(KindCounts(), afterBoth);
     _SYMBOL *pWSR = LookupSymbol("WSR", FALSE);
     ASSERT_NE(pWSR, nullptr);
@@ -383,7 +385,7 @@ TEST_F(SymbolTable, CpuSetsAddTheirKinds)
     IntersilMnemonics();
     EXPECT_EQ(pWSR->Type, SYMBOL_PIO);
     EXPECT_EQ(pWSR->Value, 06316);
-    EXPECT_EQ(FilledSlots(), 73 + 50 + 23);
+    EXPECT_EQ(FilledSlots(), 77 + 50 + 23);
 }
 
 TEST_F(SymbolTable, EnteringASetTakesOverAUserNameWithItsReferences)
