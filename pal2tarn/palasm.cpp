@@ -94,7 +94,8 @@ static void Label(const std::string &sName)
             PalMarkDuplicate(sKey);
         }
     } else if ((pSym->nValue != palPlace.nLoc || pSym->nKind != PK_VALUE) && palNames.setDuplicates.count(sKey) == 0) {
-        PalReport("tag \"" + sName + "\" is at another address in the second pass");
+        PalReport("tag \"" + sName + "\" is at " + PalOctal4(palPlace.nLoc) + " in the second pass, at " +
+                  PalOctal4(pSym->nValue) + " in the first");
     }
     pSym->nKind = PK_VALUE;
     pSym->nValue = palPlace.nLoc;
@@ -161,8 +162,17 @@ static void Equate(const std::string &sName, size_t nStart)
     pSym->sTarn = sTarn;
     pSym->nTarnValue = nValue;
     PalRecordTarnValue(sTarn, nValue);
+    // One that uses a name defined further down: tarn wants an equate's
+    // names defined above it, so it goes to the end of the source (not from
+    // a body palbart skips, nor from inside a conditional, which it would leave).
+    bool fLater = v.fOK && v.fForward && !v.fPool && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos &&
+                  !palReader.fSandbox && palCond.vecOpenConditionals.empty() && palCond.nCondDepth == 0;
     if (fExact) {
         PalAddItem(IK_EQUATE, sTarn + " = " + v.sTarn, "");
+    } else if (fLater) {
+        PalAddItem(IK_COMMENT, "", "PAL: " + sPal + " (at the end: it uses a name defined below)");
+        PalAddLateEquate(sTarn + " = " + v.sTarn);
+        return;   // uses above the end are forward references in tarn
     } else {
         PalAddItem(IK_EQUATE, sTarn + " = " + PalOctal(nValue), "PAL: " + sPal);
     }

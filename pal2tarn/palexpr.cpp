@@ -480,7 +480,8 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
     } else {
         if (fIndirect) {
-            PalReport("indirect reference off the page (" + PalOctal(nAddress) + ")");
+            PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
+                      PalWhere(palPlace.nField, palPlace.nLoc));
         }
         int nPage = PalPoolPage();
         int nEntry = PalEnterPool(nPage, nAddress, true);

@@ -246,7 +246,8 @@ void PalEmitWord(PWORD nValue)
         if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine && !palPlace.fNoPunch) {
             PalAddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
         } else if (palPlace.fWordsInLine) {
-            PalReportAlways("the words of this statement run past 7777");
+            PalReportAlways("the words of this statement run past " + PalWhere(palPlace.nField, P_WORD_MASK) +
+                            ": palbart puts the next ones at " + PalWhere(palPlace.nField, 0));
         }
     }
     PWORD nNext = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
@@ -286,10 +287,15 @@ void PalNamePoolWord(int nWord, const std::string &inner)
         sInner.pop_back();
     }
     bool fName = !sInner.empty() && PalIsAlpha(sInner[0]);
+    bool fConstant = !sInner.empty();
     for (char c : sInner) {
         fName = fName && PalIsAlnum(c);
+        fConstant = fConstant && !PalIsAlpha(c) && c != '.' && c != '(' && c != '[';
     }
-    // A word that holds a name is named after it, any other after its
+    if (!fName && !fConstant) {
+        return;   // an expression of names: named after its address
+    }
+    // A word that holds a name is named after it, a constant after its
     // value (PZ.77); a name taken already keeps the address form.
     std::string sPrefix = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".");
     std::string sName = sPrefix + (fName ? PalTarnBaseName(PalSymbolKey(sInner)) : PalOctal(w.nValue));
@@ -323,7 +329,7 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
     }
     PWORD nAddress = static_cast<PWORD>(nPage * P_PAGE_SIZE + P_OFFSET_MASK - pool.size());
     if (pool.size() >= P_PAGE_SIZE - 1) {
-        PalReport("the literal pool of page " + PalOctal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
+        PalReport("the literal pool of the page at " + PalWhere(palPlace.nField, static_cast<PWORD>(nPage * P_PAGE_SIZE)) + " is full");
         return -1;
     }
     if (palPlace.fReloc && palReader.nPass == 2) {
@@ -477,6 +483,7 @@ void PalResetPlace()
     }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
+    palOutput.vecLateEquates.clear();
 }
 
 void PalSetField(int nField)
@@ -582,6 +589,13 @@ void PalKeepRefs()
 void PalNoteLinkOnPageZero()
 {
     palPlace.fLinkOnPageZero = true;
+}
+
+void PalAddLateEquate(const std::string &text)
+{
+    if (palReader.nPass == 2) {
+        palOutput.vecLateEquates.push_back(text);
+    }
 }
 
 void PalAddLabel(const std::string &name)

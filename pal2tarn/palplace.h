@@ -93,6 +93,7 @@ struct PalPlace {
 // skipped body's text).
 struct PalOutput {
     std::vector<OutItem> vecItems;
+    std::vector<std::string> vecLateEquates;   // "NAME = x" written after the last statement
 };
 
 // ---- Data --------------------------------------------------------------
@@ -169,6 +170,8 @@ void PalSettlePools();
 // After the last pass: which visits keep tarn's pool, which words are named.
 void PalAddItem(ITEM_KIND k, const std::string &text, const std::string &comment);
 // An item of the tarn source (pass 2); a statement takes the pending labels.
+void PalAddLateEquate(const std::string &text);
+// An equate written at the end of the source, where every name it uses is defined.
 void PalAddLabel(const std::string &name);
 // A label for the next statement.
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment);

@@ -17,6 +17,13 @@ std::string PalOctal(unsigned n)
     return sz;
 }
 
+std::string PalWhere(int nField, PWORD nAddress)
+{
+    char sz[16];
+    snprintf(sz, sizeof sz, "%05o", static_cast<unsigned>(nField) * 010000 + (nAddress & P_WORD_MASK));
+    return sz;
+}
+
 std::string PalOctal4(unsigned n)
 {
     char sz[16];
@@ -158,6 +165,9 @@ std::string PalExpandTabs(const std::string &piece)
         } else {
             out += c;
         }
+    }
+    if (out.size() > PAL_LINE_LENGTH) {
+        out.resize(PAL_LINE_LENGTH);
     }
     return out;
 }

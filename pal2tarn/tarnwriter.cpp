@@ -133,6 +133,21 @@ std::string WriteTarnSource(const std::string &sourceName)
             nStatementsWritten++;
         }
     }
+    // Equates of names defined below their PAL line. Their value needs no
+    // field: a label of another field in one is deliberate.
+    if (!palOutput.vecLateEquates.empty()) {
+        out += "\n";
+        AddLine(out, "", "", "equates that use names defined below their PAL line");
+        AddLine(out, "", ".NOWARN F", "");
+        for (const std::string &e : palOutput.vecLateEquates) {
+            size_t nEq = e.find(" = ");
+            std::string sText = e.substr(nEq + 3);
+            sText.erase(std::remove(sText.begin(), sText.end(), OTHER_FIELD_MARK), sText.end());
+            AddLine(out, e.substr(0, nEq), "= " + sText, "");
+        }
+        AddLine(out, "", ".NOWARN", "");
+        nStatementsWritten += static_cast<int>(palOutput.vecLateEquates.size()) + 2;
+    }
     // Pool words written by name, where palbart placed them.
     std::vector<const PoolWord *> words;
     for (const PoolWord &w : palPlace.vecPoolWords) {
