@@ -63,7 +63,7 @@ static void OutputWord(const PalValue &v, size_t nStart)
             PalEmitWord(nWord);
             return;
         }
-        bool fExact = v.fOK && (v.nTarn == nWord || palReader.fSandbox) && !palPlace.fReloc && !PalStatementPhasedPool() &&
+        bool fExact = v.fOK && (v.nTarn == nWord || palReader.fSandbox) && !PalStatementPhasedPool() && !(palPlace.fReloc && palPlace.fRelocValues) &&
                       !PalPhaseCrossing(nWord);
         if (palPlace.fLinkOnPageZero && fExact) {
             palPass.nPageZeroBitWords++;
@@ -110,11 +110,12 @@ static void Label(const std::string &sName)
     pSym->sTarn = PalNewTarnName(pSym, sName);
     pSym->nTarnValue = palPlace.nLoc;
     PalRecordTarnValue(pSym->sTarn, palPlace.nLoc);
-    if (palPlace.fReloc || palPlace.fNoPunch) {
-        // tarn's counter is not PAL's here: the address goes in as an equate.
+    if (palPlace.fNoPunch || (palPlace.fReloc && palPlace.fRelocValues)) {
+        // a word not loaded, or not where tarn's counter stands: the
+        // address goes in as an equate
         pSym->fLabel = false;
-        PalAddItem(IK_EQUATE, pSym->sTarn + " = " + PalOctal(palPlace.nLoc), std::string("PAL: ") + sName + ", (a tag under " +
-                                                                 (palPlace.fReloc ? "RELOC)" : "NOPUNCH)"));
+        PalAddItem(IK_EQUATE, pSym->sTarn + " = " + PalOctal(palPlace.nLoc),
+                   std::string("PAL: ") + sName + (palPlace.fNoPunch ? ", (a tag under NOPUNCH)" : ", (a tag under RELOC)"));
     } else if (palReader.nPass == 2) {
         PalAddLabel(pSym->sTarn);
     }

@@ -402,15 +402,33 @@ static void DoENPUNCH(const std::string &, size_t)
 
 static void DoRELOC(const std::string &, size_t nStart)
 {
+    // tarn's .PHASE: assembled for the address, loaded where the counter was.
     PalSkipBlanks();
+    if (palPlace.fReloc ? palPlace.fRelocValues : palPlace.fPhased) {
+        // (inside a block the tape loads elsewhere: its words as values)
+        PalAddItem(IK_COMMENT, "", "PAL: " + PalStatementText(nStart) + " (words below it are written as values)");
+        if (PalAtTerminator(PalPeek())) {
+            PalEndReloc();
+        } else {
+            PalStartReloc(static_cast<PWORD>(PalEvaluateOperand().nWide & P_WORD_MASK));
+        }
+        return;
+    }
     if (PalAtTerminator(PalPeek())) {
+        if (palPlace.fReloc) {
+            PalAddItem(IK_STATEMENT, ".ENDPHASE", "PAL: RELOC");
+        } else {
+            PalAddItem(IK_COMMENT, "", "PAL: RELOC");
+        }
         PalEndReloc();
-        PalAddItem(IK_COMMENT, "", "PAL: RELOC (the counter is the loading address again)");
     } else {
         PalValue v = PalEvaluateOperand();
-        PalStartReloc(static_cast<PWORD>(v.nWide & P_WORD_MASK));
-        PalAddItem(IK_COMMENT, "", "PAL: " + PalStatementText(nStart) +
-                                       " (assembled for that address: words below are written as values)");
+        PWORD nRun = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+        if (palPlace.fReloc) {
+            PalAddItem(IK_STATEMENT, ".ENDPHASE", "");   // RELOC again: a new run address, the same loading
+        }
+        PalStartReloc(nRun);
+        PalAddItem(IK_STATEMENT, ".PHASE " + PalOctal(nRun), "PAL: " + PalStatementText(nStart));
     }
 }
 

@@ -83,7 +83,7 @@ bool PalPhaseCrossing(PWORD nWord)
     PWORD nTarget = static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nWord & P_OFFSET_MASK));
     auto it = mapPhasedRun.find(palPlace.nField * 010000 + nTarget);
     int nTargetBlock = (it == mapPhasedRun.end()) ? 0 : it->second;
-    return nTargetBlock != (palPlace.fPhased ? palPlace.nPhaseBlock : 0);
+    return nTargetBlock != ((palPlace.fPhased || palPlace.fReloc) ? palPlace.nPhaseBlock : 0);
 }
 
 static OutItem MakeItem(const std::string &text, const std::string &comment)
@@ -125,7 +125,7 @@ void PalEndPhase()
 
 bool PalStatementPhasedPool()
 {
-    return palPlace.fPhased && palPlace.fStatementPooled;
+    return (palPlace.fPhased || palPlace.fReloc) && palPlace.fStatementPooled;
 }
 
 void PalPunchOrigin()
@@ -217,8 +217,9 @@ void PalEmitWord(PWORD nValue)
     if (!palPlace.fNoPunch) {
         palPlace.nTapeAddress = static_cast<PWORD>((palPlace.nTapeAddress + 1) & P_WORD_MASK);
     }
-    if (palPlace.fPhased && palReader.nPass == 1) {
-        mapPhasedRun[palPlace.nField * 010000 + palPlace.nLoc] = palPlace.nPhaseBlock;
+    if ((palPlace.fPhased || palPlace.fReloc) && palReader.nPass == 1) {
+        PWORD nRun = (palPlace.fReloc && palPlace.fRelocValues) ? palPlace.nPhysical : palPlace.nLoc;
+        mapPhasedRun[palPlace.nField * 010000 + nRun] = palPlace.nPhaseBlock;
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {
@@ -521,8 +522,9 @@ PWORD PalSeenAddress(PWORD nAddress)
 
 void PalRelocOrigin(PWORD nNew, const std::string &comment)
 {
+    // (inside tarn's .PHASE an .ORG moves both counters too)
     PWORD nNewPhysical = static_cast<PWORD>((palPlace.nPhysical + nNew - palPlace.nLoc) & P_WORD_MASK);
-    PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(nNewPhysical), comment);
+    PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(palPlace.fRelocValues ? nNewPhysical : (nNew & P_WORD_MASK)), comment);
     // palbart places the loading page's pool here when the new run page is
     // not that page, but not always: literals still to be placed then are
     // refused.
@@ -549,6 +551,15 @@ void PalStartReloc(PWORD nAddress)
 {
     if (!palPlace.fReloc) {
         palPlace.nPhysical = palPlace.nLoc;
+        // Inside a block the tape loads elsewhere tarn's blocks cannot
+        // nest: there the words are written as values.
+        palPlace.fRelocValues = palPlace.fPhased;
+        if (palReader.nPass == 2) {
+            PalLoseTarnPool();   // the page's pool is shared with the block: by name
+        }
+    }
+    if (!palPlace.fRelocValues) {
+        palPlace.nPhaseBlock++;
     }
     palPlace.fReloc = true;
     palPlace.nLoc = nAddress;

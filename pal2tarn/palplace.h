@@ -69,6 +69,7 @@ struct PalPlace {
     PWORD nTapeAddress = START_LOCATION;   // where palbart's tape loads its next word (the origins and words punched so far)
     int   nTapeField = 0;                  // and in which field
     bool  fPhased = false;         // the words load where the tape puts them, not where they are assembled: tarn's .PHASE
+    bool  fRelocValues = false;    // a RELOC block inside such a block: written as values, its tags as equates
     int   nPhaseShift = 0;         // load address minus run address there
     int   nPhaseBlock = 0;         // phased blocks begun in this pass (the last one's number)
     size_t nStatementItem = 0;     // the first item of the statement being read
