@@ -55,6 +55,7 @@ static bool SameText(const std::string &a, const std::string &b)
 static void OutputWord(const PalValue &v, size_t nStart)
 {
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    PalNoteTape();
     if (palReader.nPass == 2) {
         std::string sPal = PalStatementText(nStart);
         if (palPlace.fNoPunch) {
@@ -62,7 +63,8 @@ static void OutputWord(const PalValue &v, size_t nStart)
             PalEmitWord(nWord);
             return;
         }
-        bool fExact = v.fOK && (v.nTarn == nWord || palReader.fSandbox) && !palPlace.fReloc;
+        bool fExact = v.fOK && (v.nTarn == nWord || palReader.fSandbox) && !palPlace.fReloc && !PalStatementPhasedPool() &&
+                      !PalPhaseCrossing(nWord);
         if (palPlace.fLinkOnPageZero && fExact) {
             palPass.nPageZeroBitWords++;
         }
@@ -189,8 +191,10 @@ static void Origin(size_t nStart)
         PalRelocOrigin(nNew, "PAL: " + PalStatementText(nStart) + " (under RELOC)");
         return;
     }
+    // (the origin that ends a phased block comes after its .ENDPHASE: tarn's
+    // "*" is the load address there)
     bool fExact = v.fOK && !v.fForward && !v.fPool && v.nTarn == nNew && v.nWide == nNew &&
-                  v.sTarn.find(REF_OPEN) == std::string::npos;
+                  v.sTarn.find(REF_OPEN) == std::string::npos && !palPlace.fPhased;
     if (fExact) {
         PalAddItem(IK_STATEMENT, ".ORG " + v.sTarn, "");
     } else {
@@ -432,6 +436,7 @@ static void RunPass(int pass)
     // also when a body it skips swallowed the "$".
     palCounts.fNoEndMark = !palPass.fEnded;
     PalPlaceAllPools();
+    PalEndPhase();
     if (pass == 2) {
         PalCloseOpenConditionals();
     }

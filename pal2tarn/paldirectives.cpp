@@ -254,6 +254,9 @@ static void PageDirective(size_t nStart)
         nNew = static_cast<PWORD>((nPage * P_PAGE_SIZE) & P_WORD_MASK);
         sTarn = (nPage < P_PAGES) ? ".PAGE " + PalOctal(nPage) : ".ORG " + PalOctal(nNew);
     }
+    if (palPlace.fPhased) {
+        sTarn = ".ORG " + PalOctal(nNew);   // after the .ENDPHASE this origin brings
+    }
     PalAddItem(IK_STATEMENT, sTarn, "PAL: " + PalStatementText(nStart));
     PalSetLocation(nNew);
     PalPunchOrigin();

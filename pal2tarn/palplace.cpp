@@ -20,7 +20,7 @@ void PalNewVisit()
         int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
         // tarn's pool for this visit starts empty at the top of the page:
         // it gives palbart's words only if palbart's pool of the page is empty too.
-        palPlace.vecVisitTarnPool.push_back(nPage != 0 && palPlace.aPool[nPage].empty());
+        palPlace.vecVisitTarnPool.push_back(!palPlace.fPhased && nPage != 0 && palPlace.aPool[nPage].empty());
     }
 }
 
@@ -56,8 +56,83 @@ void PalPlaceAllPools()
     }
 }
 
+// Items written before the statement's own (labels alone on their lines
+// just above go with it).
+static void InsertBeforeStatement(const std::vector<OutItem> &items)
+{
+    if (palReader.nPass != 2) {
+        return;
+    }
+    std::vector<OutItem> &v = palOutput.vecItems;
+    size_t n = std::min(palPlace.nStatementItem, v.size());
+    while (n > 0 && v[n - 1].nKind == IK_STATEMENT && v[n - 1].sText.empty() && !v[n - 1].sLabels.empty()) {
+        n--;
+    }
+    v.insert(v.begin() + static_cast<long>(n), items.begin(), items.end());
+}
+
+// The run addresses of the phased blocks, as pass 1 met them: address
+// (field times 10000 plus address) to the block's number.
+static std::map<int, int> mapPhasedRun;
+
+bool PalPhaseCrossing(PWORD nWord)
+{
+    if (nWord >= 06000 || (nWord & P_CURRENT) == 0) {
+        return false;
+    }
+    PWORD nTarget = static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nWord & P_OFFSET_MASK));
+    auto it = mapPhasedRun.find(palPlace.nField * 010000 + nTarget);
+    int nTargetBlock = (it == mapPhasedRun.end()) ? 0 : it->second;
+    return nTargetBlock != (palPlace.fPhased ? palPlace.nPhaseBlock : 0);
+}
+
+static OutItem MakeItem(const std::string &text, const std::string &comment)
+{
+    return OutItem{IK_STATEMENT, palReader.nLine, "", text, comment, palPlace.nVisit};
+}
+
+// A phased block ends where palbart's tape loads words where they are
+// assembled again (an origin punched, or a pool that ends there): the
+// .ENDPHASE goes before the statement that ends it, or before its last
+// item (the origin's own line) when fBeforeLast.
+static void EndPhase(bool fBeforeLast)
+{
+    if (!palPlace.fPhased) {
+        return;
+    }
+    palPlace.fPhased = false;
+    if (palReader.nPass != 2) {
+        return;
+    }
+    std::vector<OutItem> &v = palOutput.vecItems;
+    OutItem end = MakeItem(".ENDPHASE", "");
+    if (fBeforeLast && !v.empty()) {
+        v.insert(v.end() - 1, end);
+    } else {
+        InsertBeforeStatement({end});
+    }
+}
+
+void PalEndPhase()
+{
+    if (palPlace.fPhased) {
+        palPlace.fPhased = false;
+        if (palReader.nPass == 2) {
+            palOutput.vecItems.push_back(MakeItem(".ENDPHASE", ""));
+        }
+    }
+}
+
+bool PalStatementPhasedPool()
+{
+    return palPlace.fPhased && palPlace.fStatementPooled;
+}
+
 void PalPunchOrigin()
 {
+    // (an origin under NOPUNCH ends tarn's block too: the next word punched
+    // begins another where the tape then stands)
+    EndPhase(true);
     if (!palPlace.fNoPunch) {
         palPlace.nTapeAddress = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
         palPlace.nTapeField = palPlace.nField;
@@ -98,23 +173,52 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
     }
 }
 
+// palbart's tape loads the next word after the last one punched: after
+// ENPUNCH without an origin that is not where the word is assembled, and
+// tarn's .PHASE follows it (from the statement on, its words loaded where
+// the tape stands). Called before the statement's text is decided.
+void PalNoteTape()
+{
+    if (!palPlace.fNoPunch) {
+        PWORD nLoad = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        int nShift = static_cast<int>(palPlace.nTapeAddress) - static_cast<int>(nLoad);
+        if (palPlace.fPhased && (nShift != palPlace.nPhaseShift || palPlace.nField != palPlace.nTapeField)) {
+            EndPhase(false);   // the tape loads this word where it runs, or elsewhere again
+        }
+        if (!palPlace.fPhased && nShift != 0 && palPlace.nField == palPlace.nTapeField && !palPlace.fReloc) {
+            // tarn's assemble-here-load-there block: loaded where the tape
+            // stands, assembled where the counter stands.
+            palPlace.fPhased = true;
+            palPlace.nPhaseShift = nShift;
+            palPlace.nPhaseBlock++;
+            InsertBeforeStatement({MakeItem(".ORG " + PalOctal(palPlace.nTapeAddress),
+                                            "the tape loads the words below here (no origin punched since NOPUNCH)"),
+                                   MakeItem(".PHASE " + PalOctal(nLoad), "")});
+            if (palReader.nPass == 2) {
+                PalLoseTarnPool();   // its pool is palbart's, at the run page
+            }
+        } else if (!palPlace.fPhased && (nShift != 0 || palPlace.nField != palPlace.nTapeField)) {
+            PalReportAlways("the words assembled for " +
+                            PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
+                            PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
+                            " (no origin punched since NOPUNCH" + (palPlace.fReloc ? ", under RELOC" : ", in another field") +
+                            "): write an origin after ENPUNCH");
+            palPlace.nTapeAddress = nLoad;
+            palPlace.nTapeField = palPlace.nField;
+        }
+    }
+}
+
 // A word of code: its address is taken, the counter advances (a new page
 // reached by running on is a new visit, as in tarn).
 void PalEmitWord(PWORD nValue)
 {
+    PalNoteTape();
     if (!palPlace.fNoPunch) {
-        // palbart's tape loads the word after the last one punched: after
-        // ENPUNCH without an origin that is not where it is assembled.
-        PWORD nLoad = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
-        if (nLoad != palPlace.nTapeAddress || palPlace.nField != palPlace.nTapeField) {
-            PalReportAlways("the words assembled for " +
-                            PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
-                            PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
-                            " (no origin punched since NOPUNCH): write an origin after ENPUNCH");
-            palPlace.nTapeAddress = nLoad;
-            palPlace.nTapeField = palPlace.nField;
-        }
-        palPlace.nTapeAddress = static_cast<PWORD>((nLoad + 1) & P_WORD_MASK);
+        palPlace.nTapeAddress = static_cast<PWORD>((palPlace.nTapeAddress + 1) & P_WORD_MASK);
+    }
+    if (palPlace.fPhased && palReader.nPass == 1) {
+        mapPhasedRun[palPlace.nField * 010000 + palPlace.nLoc] = palPlace.nPhaseBlock;
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {
@@ -133,7 +237,9 @@ void PalEmitWord(PWORD nValue)
         return;
     }
     if (!palPlace.fNoPunch) {
-        MarkUse(palPlace.nField, palPlace.nLoc, 1, nValue);
+        MarkUse(palPlace.nField, palPlace.fPhased ? static_cast<PWORD>(palPlace.nTapeAddress - 1) & P_WORD_MASK
+                                                  : palPlace.nLoc,
+                1, nValue);
     }
     if (palPlace.nLoc == P_WORD_MASK) {
         // palbart's counter wraps to 0000 of the field; tarn's would run past it.
@@ -256,6 +362,9 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
 // A use of a pool word; returns the text standing for it.
 std::string PalUsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero)
 {
+    if (!fPageZero) {
+        palPlace.fStatementPooled = true;
+    }
     if (palReader.fSandbox) {
         return "[" + inner + "]";   // that variant's own literal
     }
@@ -323,14 +432,15 @@ void PalReserveWords(size_t nWords, const std::string &comment)
         PalAddItem(IK_COMMENT, "", comment);
         return;
     }
+    // (not .BLOCK: tarn maps its words as loaded, and a phased block may
+    // load onto them as palbart's tape does)
     PWORD nCounter = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
-    bool fInPage = (nCounter & P_OFFSET_MASK) + nWords <= P_PAGE_SIZE;
+    bool fWraps = nCounter + nWords > P_WORD_MASK;
     PalAddItem(IK_STATEMENT,
-               fInPage ? ".BLOCK " + PalOctal(static_cast<unsigned>(nWords))
-                       : ".ORG " + PalOctal(static_cast<unsigned>((nCounter + nWords) & P_WORD_MASK)),
+               fWraps ? ".ORG " + PalOctal(static_cast<unsigned>((nCounter + nWords) & P_WORD_MASK))
+                      : ".ORG *+" + PalOctal(static_cast<unsigned>(nWords)),
                comment);
-    // (.BLOCK stops at tarn's pool of the page: it has none then)
-    PalLoseTarnPool();
+    PalLoseTarnPool();   // (palbart lets such words lie over its pool)
 }
 
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
@@ -368,6 +478,9 @@ void PalOutputText(const std::vector<PWORD> &words, const std::string &statement
 
 void PalResetPlace()
 {
+    if (palReader.nPass == 1) {
+        mapPhasedRun.clear();
+    }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
     palOutput.vecLateEquates.clear();
@@ -375,6 +488,7 @@ void PalResetPlace()
 
 void PalSetField(int nField)
 {
+    PalEndPhase();   // (tarn's .FIELD stands outside a phased block)
     PalPlaceAllPools();
     palPlace.nField = nField;
     for (auto &pool : palPlace.aPool) {
@@ -463,6 +577,8 @@ void PalStartStatementRefs()
 {
     palPlace.fRefsKept = false;
     palPlace.fLinkOnPageZero = false;
+    palPlace.fStatementPooled = false;
+    palPlace.nStatementItem = palOutput.vecItems.size();
 }
 
 void PalKeepRefs()

@@ -5,6 +5,7 @@
 
 #include "paltypes.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ struct PalPlace {
     bool  fNoPunch = false;        // between NOPUNCH and ENPUNCH
     PWORD nTapeAddress = START_LOCATION;   // where palbart's tape loads its next word (the origins and words punched so far)
     int   nTapeField = 0;                  // and in which field
+    bool  fPhased = false;         // the words load where the tape puts them, not where they are assembled: tarn's .PHASE
+    int   nPhaseShift = 0;         // load address minus run address there
+    int   nPhaseBlock = 0;         // phased blocks begun in this pass (the last one's number)
+    size_t nStatementItem = 0;     // the first item of the statement being read
+    bool  fStatementPooled = false;   // the statement refers to a current-page pool word
     bool  fReloc = false;          // between RELOC addr and RELOC
     bool  fWordsInLine = false;    // emitting the words of one .DATA line
     PWORD nPhysical = 0;           // where the words load while fReloc
@@ -101,6 +107,9 @@ void PalNewVisit();
 // A new page visit.
 void PalSetLocation(PWORD nNew);
 // Moves the counter (a new page is a new visit).
+void PalNoteTape();
+// Where palbart's tape loads the next word: a phased block begins or ends
+// there (before the statement's text is decided).
 void PalEmitWord(PWORD nValue);
 // A word of code at the counter; the counter advances.
 void PalSetField(int nField);
@@ -121,6 +130,15 @@ PWORD PalSeenAddress(PWORD nAddress);
 // RELOC on the page it runs in).
 void PalRelocOrigin(PWORD nNew, const std::string &comment);
 // An origin under RELOC: both counters move.
+bool PalPhaseCrossing(PWORD nWord);
+// The word is a current-page reference between a phased block and other
+// code of its run page (or a run-page word of no code): tarn refuses it
+// written so (W), so it is written as the number.
+void PalEndPhase();
+// The end of the source: a phased block still open ends.
+bool PalStatementPhasedPool();
+// The statement lies in a phased block and uses its page's pool (tarn
+// would see the pool word, written unphased, as other code of its run page).
 void PalReserveWords(size_t nWords, const std::string &comment);
 // Words palbart counts without punching them (NOPUNCH): tarn's counter moves past them.
 void PalStartReloc(PWORD nAddress);

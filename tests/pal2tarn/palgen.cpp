@@ -992,7 +992,16 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
     for (const PagePlan &p : pages)
         planned.insert(p.page);
     bool fPunchOff = false;   // NOPUNCH written at the end of the page before
+    int nPrevRoom = 0;        // the room left on the page before for an origin hidden under NOPUNCH
     for (const PagePlan &p : pages) {
+        // An origin hidden under NOPUNCH: the page's code is assembled for
+        // it but loaded after the last word punched, the end of the page
+        // before: it must fit in the room left there.
+        int hiddenRoom = nPrevRoom - 2;
+        bool fHidden = fOtherDirectives && !p.full && !fPunchOff && hiddenRoom >= 12 && Chance(10);
+        nPrevRoom = 0;
+        if (fHidden)
+            Line("NOPUNCH");
         // to the page: PAGE n, PAGE (the next one), or an origin, perhaps
         // written with the field in its high bits, perhaps mid-page
         int start = p.page * kPageWords;
@@ -1026,10 +1035,14 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
             Line("*.");
             fPunchOff = false;
         }
+        if (fHidden)
+            Line("ENPUNCH");
         nLoc = start;
         nPage = p.page;
         nPrevPage = p.page;
         StartPage();
+        if (fHidden)
+            nCodeWords += kPageBudget - (nLoc & 0177) - hiddenRoom;   // (the room where it loads)
         if (fRunOn) {
             std::string v = Num(Between(0, 07777));
             TakePool("V:" + v, false);
@@ -1043,7 +1056,7 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
             nLoc = (p.page + 1) * kPageWords;
             continue;
         }
-        if (fOtherDirectives && Chance(8)) {
+        if (fOtherDirectives && !fHidden && Chance(8)) {
             // words counted but not punched, before the page's own code:
             // no literals under NOPUNCH, and an origin after ENPUNCH
             // (a tag there, which the code may use; the origin after
@@ -1092,6 +1105,8 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
             // to the next page: palbart punches none of it
             Line("NOPUNCH");
             fPunchOff = true;
+        } else if (!fHidden && !fRunOn) {
+            nPrevRoom = Room();
         }
     }
 }
