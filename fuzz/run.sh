@@ -52,8 +52,8 @@ if [[ -n $left ]]; then
 fi
 for target in tarn tape hex pal2tarn; do
   echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/$target.log" | tail -1)"
-  # A sanitizer's or libFuzzer's report, not a dictionary entry such as
-  # ".ERROR" that the fuzzer prints at its end.
-  grep -E '^==[0-9]+== ?ERROR|Test unit written' "$build/$target.log" && status=1
+  # (libFuzzer's and the sanitizers' reports; not a dictionary word such
+  # as tarn's ".ERROR" in the progress lines)
+  grep -E '^==[0-9]+== ?ERROR|ERROR: libFuzzer|Test unit written' "$build/$target.log" && status=1
 done
 exit $status

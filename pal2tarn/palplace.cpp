@@ -72,8 +72,9 @@ static void InsertBeforeStatement(const std::vector<OutItem> &items)
 }
 
 // The run addresses of the phased blocks, as pass 1 met them: address
-// (field times 10000 plus address) to the block's number.
-static std::map<int, int> mapPhasedRun;
+// (field times 10000 plus address) to the numbers of the blocks that run
+// there (overlays share their addresses).
+static std::map<int, std::set<int>> mapPhasedRun;
 
 bool PalPhaseCrossing(PWORD nWord)
 {
@@ -82,8 +83,11 @@ bool PalPhaseCrossing(PWORD nWord)
     }
     PWORD nTarget = static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nWord & P_OFFSET_MASK));
     auto it = mapPhasedRun.find(palPlace.nField * 010000 + nTarget);
-    int nTargetBlock = (it == mapPhasedRun.end()) ? 0 : it->second;
-    return nTargetBlock != ((palPlace.fPhased || palPlace.fReloc) ? palPlace.nPhaseBlock : 0);
+    bool fBlockWord = it != mapPhasedRun.end();
+    if (!(palPlace.fPhased || palPlace.fReloc)) {
+        return fBlockWord;
+    }
+    return !fBlockWord || it->second.count(palPlace.nPhaseBlock) == 0;
 }
 
 static OutItem MakeItem(const std::string &text, const std::string &comment)
@@ -219,7 +223,7 @@ void PalEmitWord(PWORD nValue)
     }
     if ((palPlace.fPhased || palPlace.fReloc) && palReader.nPass == 1) {
         PWORD nRun = (palPlace.fReloc && palPlace.fRelocValues) ? palPlace.nPhysical : palPlace.nLoc;
-        mapPhasedRun[palPlace.nField * 010000 + nRun] = palPlace.nPhaseBlock;
+        mapPhasedRun[palPlace.nField * 010000 + nRun].insert(palPlace.nPhaseBlock);
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {

@@ -80,6 +80,10 @@ TEST(PalReader, LinesEndAtLfOrCrLfAndSourceAtCtrlZ)
     EXPECT_EQ(palSource.vecPieces[0].second, "A");
     EXPECT_EQ(palSource.vecPieces[1].second, "B");
     EXPECT_EQ(palSource.vecPieces[2].second, "        C");
+    // palbart deletes a carriage return wherever it stands.
+    PalReadSource("\t1\r2\r\n");
+    ASSERT_EQ(palSource.vecPieces.size(), 1u);
+    EXPECT_EQ(palSource.vecPieces[0].second, "        12");
     // A long line is two pieces of one line number.
     PalReadSource(std::string(200, 'Q') + "\n");
     ASSERT_EQ(palSource.vecPieces.size(), 2u);
@@ -168,6 +172,56 @@ TEST(PalPlace, PoolWordsFillThePageTopDownOncePerValue)
     EXPECT_EQ(PalEnterPool(1, 02000, false), -1);
     ASSERT_EQ(palReader.vecErrors.size(), 1u);
     EXPECT_EQ(palReader.vecErrors[0].sText, "the literal pool of the page at 00200 is full");
+}
+
+// palbart places a page's pool when it leaves the page: the words entered
+// since the last placement, punched only if punching is on then; the tape
+// then goes on after the highest of them.
+TEST(PalPlace, PoolPunchedOnlyIfPunchingWhenPlaced)
+{
+    StartConverter();
+    int n5 = PalEnterPool(1, 5, false);
+    PalSetNoPunch(true);
+    PalSetLocation(0400);                    // placed under NOPUNCH
+    PalSetNoPunch(false);
+    PalSetLocation(0200);                    // the page again: its pool goes on
+    int n6 = PalEnterPool(1, 6, false);
+    PalSetLocation(0600);                    // placed while punching
+    const PoolWord &w5 = palPlace.vecPoolWords[static_cast<size_t>(n5)];
+    const PoolWord &w6 = palPlace.vecPoolWords[static_cast<size_t>(n6)];
+    EXPECT_TRUE(w5.fPlaced && w5.fUnpunched);
+    EXPECT_TRUE(w6.fPlaced && !w6.fUnpunched);
+    EXPECT_EQ(w6.nAddress, 0376);
+    EXPECT_EQ(palPlace.nTapeAddress, 0377);   // after 0376, the one word punched
+}
+
+// After ENPUNCH without an origin the tape loads where it stood: the words
+// become a phased block (tarn's .ORG there, .PHASE to the counter) until
+// an origin is punched.
+TEST(PalPlace, HiddenOriginIsAPhasedBlockUntilAnOrigin)
+{
+    StartConverter();
+    PalEmitWord(07200);                      // 0200, the tape goes on at 0201
+    PalSetNoPunch(true);
+    PalSetLocation(07600);
+    PalSetNoPunch(false);
+    PalStartStatementRefs();
+    PalNoteTape();
+    EXPECT_TRUE(palPlace.fPhased);
+    EXPECT_EQ(palPlace.nPhaseShift, 0201 - 07600);
+    ASSERT_GE(palOutput.vecItems.size(), 2u);
+    EXPECT_EQ(palOutput.vecItems[palOutput.vecItems.size() - 2].sText, ".ORG 201");
+    EXPECT_EQ(palOutput.vecItems.back().sText, ".PHASE 7600");
+    PalEmitWord(07001);
+    EXPECT_EQ(palPlace.nTapeAddress, 0202);
+    PalAddItem(IK_STATEMENT, ".ORG 1000", "");
+    PalSetLocation(01000);
+    PalPunchOrigin();
+    EXPECT_FALSE(palPlace.fPhased);
+    ASSERT_GE(palOutput.vecItems.size(), 2u);
+    EXPECT_EQ(palOutput.vecItems[palOutput.vecItems.size() - 2].sText, ".ENDPHASE");
+    EXPECT_EQ(palPlace.nTapeAddress, 01000);
+    EXPECT_TRUE(palReader.vecErrors.empty());
 }
 
 TEST(PalPlace, PageZeroWordsAreNamedAfterWhatTheyHold)
