@@ -86,6 +86,8 @@ if [[ -n $left ]]; then
 fi
 for target in "${targets[@]}"; do
   echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/$target.log" | tail -1)"
-  grep -E 'ERROR|Test unit written' "$build/$target.log" && status=1
+  # (libFuzzer's and the sanitizers' reports; not a dictionary word such
+  # as tarn's ".ERROR" in the progress lines)
+  grep -E '^==[0-9]+== ?ERROR|ERROR: libFuzzer|Test unit written' "$build/$target.log" && status=1
 done
 exit $status

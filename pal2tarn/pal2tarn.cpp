@@ -127,6 +127,9 @@ static int Convert(int argc, char **argv)
                            Plural(palCounts.nLinksMade, "link", "links") + " made explicit, " +
                            Plural(palCounts.nPageZeroLiterals, "page-zero literal", "page-zero literals") + " placed, " +
                            Plural(palCounts.nRenamed, "name", "names") + " renamed";
+    if (palCounts.fNoEndMark) {
+        sSummary += ", no $ at the end";
+    }
     if (palCounts.nPageZeroBitWords > 0) {
         sSummary += ", " + Plural(palCounts.nPageZeroBitWords, "link reference", "link references") +
                     " on page 0 without PAL's current-page bit";

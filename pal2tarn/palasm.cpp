@@ -55,14 +55,16 @@ static bool SameText(const std::string &a, const std::string &b)
 static void OutputWord(const PalValue &v, size_t nStart)
 {
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    PalNoteTape();
     if (palReader.nPass == 2) {
         std::string sPal = PalStatementText(nStart);
         if (palPlace.fNoPunch) {
-            PalAddItem(IK_COMMENT, "", "PAL (not punched): " + sPal);
+            PalReserveWords(1, "PAL (not punched): " + sPal);
             PalEmitWord(nWord);
             return;
         }
-        bool fExact = v.fOK && (v.nTarn == nWord || palReader.fSandbox) && !palPlace.fReloc;
+        bool fExact = v.fOK && (v.nTarn == nWord || palReader.fSandbox) && !PalStatementPhasedPool() && !(palPlace.fReloc && palPlace.fRelocValues) &&
+                      !PalPhaseCrossing(nWord);
         if (palPlace.fLinkOnPageZero && fExact) {
             palPass.nPageZeroBitWords++;
         }
@@ -81,36 +83,39 @@ static void OutputWord(const PalValue &v, size_t nStart)
 static void Label(const std::string &sName)
 {
     std::string sKey = PalSymbolKey(sName);
-    if (PalIsDirective(sKey)) {
-        PalReport("duplicate label \"" + sName + "\": a directive's name");
-        return;
+    if (PalIsDirective(sKey) && palReader.nPass == 1) {
+        palNames.mapDirectiveTags.emplace(sKey, palReader.nLine);   // the tag takes the name over
     }
     PalSymbol *pSym = PalEnterSymbol(sKey, sName);
+    bool fOtherField = pSym->fLabel && pSym->nLabelField != palPlace.nField;
     if (palReader.nPass == 1) {
         if (pSym->nKind != PK_UNDEFINED && !pSym->fPermanent && pSym->fDefinedPass && pSym->nValue != palPlace.nLoc) {
             PalReportNow("duplicate tag \"" + sName + "\"");   // pass 2 takes pass 1's value
             PalMarkDuplicate(sKey);
         }
     } else if ((pSym->nValue != palPlace.nLoc || pSym->nKind != PK_VALUE) && palNames.setDuplicates.count(sKey) == 0) {
-        PalReport("tag \"" + sName + "\" is at another address in the second pass");
+        PalReport("tag \"" + sName + "\" is at " + PalOctal4(palPlace.nLoc) + " in the second pass, at " +
+                  PalOctal4(pSym->nValue) + " in the first");
     }
     pSym->nKind = PK_VALUE;
     pSym->nValue = palPlace.nLoc;
     pSym->fPermanent = false;
     pSym->fLabel = true;
+    pSym->fTag = true;
     pSym->nLabelField = palPlace.nField;
     pSym->fDefinedPass = true;
-    if (pSym->nDefsPass > 0 && pSym->nTarnValue == palPlace.nLoc) {
-        return;   // the same address again: one tarn label says it
+    if (pSym->nDefsPass > 0 && pSym->nTarnValue == palPlace.nLoc && !fOtherField) {
+        return;   // the same address again: one tarn label says it (in another field it is another label)
     }
     pSym->sTarn = PalNewTarnName(pSym, sName);
     pSym->nTarnValue = palPlace.nLoc;
     PalRecordTarnValue(pSym->sTarn, palPlace.nLoc);
-    if (palPlace.fReloc || palPlace.fNoPunch) {
-        // tarn's counter is not PAL's here: the address goes in as an equate.
+    if (palPlace.fNoPunch || (palPlace.fReloc && palPlace.fRelocValues)) {
+        // a word not loaded, or not where tarn's counter stands: the
+        // address goes in as an equate
         pSym->fLabel = false;
-        PalAddItem(IK_EQUATE, pSym->sTarn + " = " + PalOctal(palPlace.nLoc), std::string("PAL: ") + sName + ", (a tag under " +
-                                                                 (palPlace.fReloc ? "RELOC)" : "NOPUNCH)"));
+        PalAddItem(IK_EQUATE, pSym->sTarn + " = " + PalOctal(palPlace.nLoc),
+                   std::string("PAL: ") + sName + (palPlace.fNoPunch ? ", (a tag under NOPUNCH)" : ", (a tag under RELOC)"));
     } else if (palReader.nPass == 2) {
         PalAddLabel(pSym->sTarn);
     }
@@ -135,6 +140,7 @@ static void Equate(const std::string &sName, size_t nStart)
     pSym->nValue = nValue;
     pSym->fPermanent = false;
     pSym->fLabel = false;
+    pSym->fTag = false;
     pSym->fDefinedPass = true;
     std::string sPal = PalStatementText(nStart);
     if (pSym->nDefsPass > 0 && pSym->nTarnValue == nValue) {
@@ -157,8 +163,17 @@ static void Equate(const std::string &sName, size_t nStart)
     pSym->sTarn = sTarn;
     pSym->nTarnValue = nValue;
     PalRecordTarnValue(sTarn, nValue);
+    // One that uses a name defined further down: tarn wants an equate's
+    // names defined above it, so it goes to the end of the source (not from
+    // a body palbart skips, nor from inside a conditional, which it would leave).
+    bool fLater = v.fOK && v.fForward && !v.fPool && v.nTarn == nValue && v.sTarn.find(REF_OPEN) == std::string::npos &&
+                  !palReader.fSandbox && palCond.vecOpenConditionals.empty() && palCond.nCondDepth == 0;
     if (fExact) {
         PalAddItem(IK_EQUATE, sTarn + " = " + v.sTarn, "");
+    } else if (fLater) {
+        PalAddItem(IK_COMMENT, "", "PAL: " + sPal + " (at the end: it uses a name defined below)");
+        PalAddLateEquate(sTarn + " = " + v.sTarn);
+        return;   // uses above the end are forward references in tarn
     } else {
         PalAddItem(IK_EQUATE, sTarn + " = " + PalOctal(nValue), "PAL: " + sPal);
     }
@@ -167,23 +182,27 @@ static void Equate(const std::string &sName, size_t nStart)
 
 static void Origin(size_t nStart)
 {
-    if (palPlace.fReloc) {
-        PalReportAlways("an origin under RELOC cannot be written in tarn with the same words");
-    }
-    PalClearNeedOrigin();
     palReader.nPos++;
     // The operand is one group: palbart reads what follows a blank as the
     // next statement ("*200 5" puts 0005 at 0200).
     PalValue v = PalEvaluateOperand();
     PWORD nNew = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    if (palPlace.fReloc) {
+        // Both counters move; tarn's is the loading one.
+        PalRelocOrigin(nNew, "PAL: " + PalStatementText(nStart) + " (under RELOC)");
+        return;
+    }
+    // (the origin that ends a phased block comes after its .ENDPHASE: tarn's
+    // "*" is the load address there)
     bool fExact = v.fOK && !v.fForward && !v.fPool && v.nTarn == nNew && v.nWide == nNew &&
-                  v.sTarn.find(REF_OPEN) == std::string::npos;
+                  v.sTarn.find(REF_OPEN) == std::string::npos && !palPlace.fPhased;
     if (fExact) {
         PalAddItem(IK_STATEMENT, ".ORG " + v.sTarn, "");
     } else {
         PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(nNew), "PAL: " + PalStatementText(nStart));
     }
     PalSetLocation(nNew);
+    PalPunchOrigin();
 }
 
 // One statement from palReader.nPos; stops at its terminator.
@@ -204,6 +223,7 @@ static void StatementBody()
     size_t nStart = palReader.nPos;
     char c = PalPeek();
     if (c == '*') {
+        PalEndNumbers();   // an origin ends a run of DUBL or FLTG numbers
         Origin(nStart);
         return;
     }
@@ -226,6 +246,13 @@ static void StatementBody()
         // palbart wants the "," of a tag and the "=" of an equate right
         // after the name.
         bool fBlankBefore = palReader.nPos != nAfterName;
+        std::string sKey = PalSymbolKey(sName);
+        if (fBlankBefore && (PalPeek() == ',' || PalPeek() == '=') && sKey == "TEXT" && PalIsDirective(sKey)) {
+            // TEXT takes any character as its delimiter, these two too.
+            palReader.nPos = nAfterName;
+            PalFindDirective(sKey)->pHandler(sKey, nStart);
+            return;
+        }
         if (PalPeek() == ',') {
             if (fBlankBefore) {
                 PalReport("illegal blank before the \",\" of tag \"" + sName + "\"");
@@ -243,12 +270,17 @@ static void StatementBody()
             Equate(sName, nStart);
             return;
         }
-        std::string sKey = PalSymbolKey(sName);
         const PalDirective *pDirective = PalFindDirective(sKey);
         if (pDirective != nullptr) {
             palReader.nPos = nAfterName;
             pDirective->pHandler(sKey, nStart);
             return;
+        }
+        auto itTag = palNames.mapDirectiveTags.find(sKey);
+        if (palReader.nPass == 2 && itTag != palNames.mapDirectiveTags.end() && itTag->second > palReader.nLine) {
+            // palbart's first pass met the directive here, before the tag.
+            PalReportAlways("\"" + sName + "\" is the directive here in palbart's first pass and the tag of line " +
+                            std::to_string(itTag->second) + " in its second");
         }
         palReader.nPos = nSave;
     }
@@ -401,11 +433,11 @@ static void RunPass(int pass)
             nPiece = nResume;   // a conditional body written for tarn to skip, and its ">" line
         }
     }
-    if (pass == 2 && !palPass.fEnded) {
-        // palbart requires the "$" (also when a body it skips swallowed it).
-        palReader.nLine = palSource.nSourceLines;
-        PalReportAlways("no $ at the end of the program");
-    }
+    // palbart writes the same tape without the "$" (it only warns of it),
+    // also when a body it skips swallowed the "$".
+    palCounts.fNoEndMark = !palPass.fEnded;
+    PalPlaceAllPools();
+    PalEndPhase();
     if (pass == 2) {
         PalCloseOpenConditionals();
     }
@@ -416,6 +448,7 @@ void ConvertPal(const std::string &source)
     PalResetReader();
     InitializePalSymbols(aPalDirectives, nPalDirectives);
     PalReadSource(source);
+    PalLearnSpellings();
     PalResetExprRun();
     palPass = PalPass{};
     RunPass(1);

@@ -13,6 +13,7 @@ struct PalCounts {
     int nPageZeroLiterals = 0;   // page-zero literal words placed
     int nRenamed = 0;            // names tarn gets under another name
     int nPageZeroBitWords = 0;   // words on page 0 whose current-page bit tarn leaves clear
+    bool fNoEndMark = false;     // the source has no "$" at its end
 };
 
 // ---- Data --------------------------------------------------------------

@@ -220,8 +220,8 @@ void PalConditional(const std::string &key, size_t nStart)
         // tarn's .IFDEF asks the same of the tarn name: defined above.
         std::string sTarnName;
         if (!fDefined) {
-            fCondTarnOK = !PalTarnReserved(sKey) && palNames.mapHeaderNames.count(sKey) == 0;
-            sTarnName = sKey;
+            sTarnName = PalTarnBaseName(sKey);
+            fCondTarnOK = !PalTarnReserved(sTarnName) && palNames.mapHeaderNames.count(sKey) == 0;
         } else if (pSym->fPermanent) {
             PWORD n = 0;
             if (PalTarnBuiltin(sKey, &n) == TK_NONE) {

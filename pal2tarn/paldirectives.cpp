@@ -36,14 +36,22 @@ static void TextDirective(size_t nStart)
     palReader.nPos++;
     std::vector<PWORD> words;
     std::vector<PWORD> codes;
+    // tarn's .PALTEXT packs the same words from the same text; it reads a
+    // backslash as an escape, a ";" as the end of the statement, and only
+    // printable text is written as it stands.
+    auto fPrintable = [](char c) { return c >= ' ' && c < 0177 && c != '\\'; };
+    bool fHeld = cDelimiter != ';' && fPrintable(cDelimiter);
+    size_t nText = palReader.nPos;
     while (PalPeek() != cDelimiter) {
         if (PalPeek() == '\0') {
             PalReport("TEXT string without its closing delimiter");
             return;
         }
+        fHeld = fHeld && fPrintable(PalPeek());
         codes.push_back(SixBit(PalPeek()));
         palReader.nPos++;
     }
+    std::string sText = palReader.pText->substr(nText, palReader.nPos - nText);
     palReader.nPos++;
     codes.push_back(0);
     for (size_t n = 0; n < codes.size(); n += 2) {
@@ -53,7 +61,12 @@ static void TextDirective(size_t nStart)
         }
         words.push_back(w);
     }
-    PalOutputData(words, "PAL: " + PalStatementText(nStart));
+    if (fHeld) {
+        PalOutputText(words, ".PALTEXT " + std::string(1, cDelimiter) + sText + cDelimiter,
+                      "PAL: " + PalStatementText(nStart));
+    } else {
+        PalOutputData(words, "PAL: " + PalStatementText(nStart));
+    }
 }
 
 static void NameDirective(bool fFileName, size_t nStart)
@@ -92,13 +105,14 @@ static void NameDirective(bool fFileName, size_t nStart)
 }
 
 // The sign of a DUBL or FLTG number, if any; true when a digit follows.
-static bool ReadSignedStart(bool *pfNegative)
+static bool ReadSignedStart(bool *pfNegative, bool fPointFirst = false)
 {
     if (PalPeek() == '-' || PalPeek() == '+') {
         *pfNegative = PalPeek() == '-';
         palReader.nPos++;
     }
-    return isdigit(static_cast<unsigned char>(PalPeek())) != 0;
+    // (palbart takes "-.25" as FLTG's number, not ".5" or "+.5")
+    return isdigit(static_cast<unsigned char>(PalPeek())) != 0 || (fPointFirst && *pfNegative && PalPeek() == '.');
 }
 
 // A decimal integer of 24 bits in two words, high first.
@@ -137,7 +151,7 @@ static void FloatDirective(size_t nStart)
 {
     PalSkipBlanks();
     bool fNegative = false;
-    if (!ReadSignedStart(&fNegative)) {
+    if (!ReadSignedStart(&fNegative, true)) {
         PalReport("FLTG needs a number");
         return;
     }
@@ -224,6 +238,10 @@ static void FloatDirective(size_t nStart)
 
 static void PageDirective(size_t nStart)
 {
+    if (palPlace.fReloc) {
+        PalReportAlways("PAGE under RELOC: palbart moves neither counter as an origin would");
+    }
+    PalPlaceCurrentPool();
     PalSkipBlanks();
     PWORD nNew;
     std::string sTarn;
@@ -236,9 +254,12 @@ static void PageDirective(size_t nStart)
         nNew = static_cast<PWORD>((nPage * P_PAGE_SIZE) & P_WORD_MASK);
         sTarn = (nPage < P_PAGES) ? ".PAGE " + PalOctal(nPage) : ".ORG " + PalOctal(nNew);
     }
+    if (palPlace.fPhased) {
+        sTarn = ".ORG " + PalOctal(nNew);   // after the .ENDPHASE this origin brings
+    }
     PalAddItem(IK_STATEMENT, sTarn, "PAL: " + PalStatementText(nStart));
-    PalClearNeedOrigin();
     PalSetLocation(nNew);
+    PalPunchOrigin();
 }
 
 
@@ -255,6 +276,11 @@ static void DoNAME(const std::string &key, size_t nStart)
 static void DoZBLOCK(const std::string &, size_t nStart)
 {
     PalValue v = PalEvaluateOperand();
+    if (v.nWide < 0 && !v.fUndefined) {
+        // (in ".-A" a tag of field 1-7 brings its field bits, "." does not)
+        PalReport("ZBLOCK value too small: " + PalStatementText(nStart));
+        return;
+    }
     std::vector<PWORD> words(static_cast<size_t>(v.nWide & P_WORD_MASK), 0);
     PalOutputData(words, "PAL: " + PalStatementText(nStart));
 }
@@ -288,16 +314,17 @@ static void DoFIELD(const std::string &, size_t)
     PalAddItem(IK_STATEMENT, ".FIELD " + PalOctal(static_cast<unsigned>(n)), "");
 }
 
-// Listing, tables and tape type only; what follows is the next statement.
+// Listing, tables and tape type only; what follows is the next statement,
+// but EJECT takes the rest of its line as a title (past ";" too), and
+// XLIST reads an operand, if one follows, and ignores it.
 static void DoLISTING(const std::string &key, size_t nStart)
 {
-    // palbart drops text after EJECT and XLIST ("XLIST 5", "EJECT.",
-    // "EJECT ;5" give no word) unless a ";" follows at once.
-    if (key == "EJECT" || key == "XLIST") {
-        size_t nRest = palReader.pText->find_first_not_of(" \t\f", palReader.nPos);
-        bool fPlain = PalPeek() == ';' || nRest == std::string::npos || (*palReader.pText)[nRest] == '/';
-        if (!fPlain) {
-            PalReport("text after " + key + ": palbart reads no statement there");
+    if (key == "EJECT") {
+        palReader.nPos = palReader.pText->size();
+    } else if (key == "XLIST") {
+        PalSkipBlanks();
+        if (!PalAtTerminator(PalPeek())) {
+            PalEvaluateWord('\0');
         }
     }
     PalAddItem(IK_COMMENT, "", "PAL: " + PalStatementText(nStart) + " (listing and tables only)");
@@ -375,15 +402,33 @@ static void DoENPUNCH(const std::string &, size_t)
 
 static void DoRELOC(const std::string &, size_t nStart)
 {
+    // tarn's .PHASE: assembled for the address, loaded where the counter was.
     PalSkipBlanks();
+    if (palPlace.fReloc ? palPlace.fRelocValues : palPlace.fPhased) {
+        // (inside a block the tape loads elsewhere: its words as values)
+        PalAddItem(IK_COMMENT, "", "PAL: " + PalStatementText(nStart) + " (words below it are written as values)");
+        if (PalAtTerminator(PalPeek())) {
+            PalEndReloc();
+        } else {
+            PalStartReloc(static_cast<PWORD>(PalEvaluateOperand().nWide & P_WORD_MASK));
+        }
+        return;
+    }
     if (PalAtTerminator(PalPeek())) {
+        if (palPlace.fReloc) {
+            PalAddItem(IK_STATEMENT, ".ENDPHASE", "PAL: RELOC");
+        } else {
+            PalAddItem(IK_COMMENT, "", "PAL: RELOC");
+        }
         PalEndReloc();
-        PalAddItem(IK_COMMENT, "", "PAL: RELOC (the counter is the loading address again)");
     } else {
         PalValue v = PalEvaluateOperand();
-        PalStartReloc(static_cast<PWORD>(v.nWide & P_WORD_MASK));
-        PalAddItem(IK_COMMENT, "", "PAL: " + PalStatementText(nStart) +
-                                       " (assembled for that address: words below are written as values)");
+        PWORD nRun = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+        if (palPlace.fReloc) {
+            PalAddItem(IK_STATEMENT, ".ENDPHASE", "");   // RELOC again: a new run address, the same loading
+        }
+        PalStartReloc(nRun);
+        PalAddItem(IK_STATEMENT, ".PHASE " + PalOctal(nRun), "PAL: " + PalStatementText(nStart));
     }
 }
 
@@ -415,8 +460,13 @@ bool PalNumberStatement(size_t nStart)
         }
         return true;
     }
-    if (!PalIsAlpha(c) || palReader.pText->find(',', palReader.nPos) == std::string::npos) {
-        palDirectives.nNumberMode = 0;
-    }
+    // Any other statement ends the run: a tag (alone on its line too), an
+    // equate, a directive, an instruction.
+    palDirectives.nNumberMode = 0;
     return false;
+}
+
+void PalEndNumbers()
+{
+    palDirectives.nNumberMode = 0;
 }

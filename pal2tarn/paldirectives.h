@@ -21,4 +21,6 @@ void PalResetDirectivesPass();
 // The start of a pass: no number mode.
 bool PalNumberStatement(size_t nStart);
 // In a number mode, a statement that begins with a number is one more
-// (true: it was read); another statement may end the mode.
+// (true: it was read); another statement ends the mode.
+void PalEndNumbers();
+// An origin: the numbers end.

@@ -13,7 +13,7 @@
 
 PalExpr palExpr;
 
-constexpr int MAX_LITERAL_DEPTH = 32;   // literals within literals, as deep as any program goes
+constexpr int MAX_LITERAL_DEPTH = 128;  // literals within literals: more than a 130-column line holds
 
 void PalResetExprPass()
 {
@@ -44,10 +44,24 @@ PalValue PalMakeValue(PWIDE n, const std::string &text)
     v.fSingle = true;
     v.fComment = false;
     v.fPool = false;
+    v.nFieldBits = 0;
     return v;
 }
 
 
+
+// Whether the text from nFrom to nTo opens a literal (a bracket after a
+// quote is a character: "[ and "( are no literals).
+static bool HoldsLiteral(size_t nFrom, size_t nTo)
+{
+    const std::string &text = *palReader.pText;
+    for (size_t n = nFrom; n < nTo && n < text.size(); n++) {
+        if ((text[n] == '(' || text[n] == '[') && !(n > 0 && text[n - 1] == '"')) {
+            return true;
+        }
+    }
+    return false;
+}
 
 static PalValue EvaluateLiteral(bool fPageZero)
 {
@@ -62,6 +76,10 @@ static PalValue EvaluateLiteral(bool fPageZero)
     struct DepthGuard {
         ~DepthGuard() { palExpr.nLiteralDepth--; }
     } guard;
+    if (palReader.nPass == 2 && palExpr.nLiteralDepth > TARN_LITERAL_DEPTH) {
+        // Deeper than the [x] form is written: the page's pool by name.
+        PalLoseTarnPool();
+    }
     size_t nInnerStart = palReader.nPos;
     if (PalIsBlankOrClose(PalPeek())) {
         PalReport("illegal blank after the opening of a literal");
@@ -78,12 +96,12 @@ static PalValue EvaluateLiteral(bool fPageZero)
         }
         palReader.nPos++;
         // palbart's own quirk: a blank after the closed literal of a literal.
-        if (PalIsBlankOrClose(PalPeek()) && palReader.pText->find_first_of("([", nInnerStart) < palReader.nPos - 1) {
+        if (PalIsBlankOrClose(PalPeek()) && HoldsLiteral(nInnerStart, palReader.nPos - 1)) {
             PalReport("illegal blank after a literal that holds a literal");
         }
     }
     PWORD nValue = static_cast<PWORD>(inner.nWide & P_WORD_MASK);
-    int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+    int nPage = PalPoolPage();
     // On page 0 the current page is page zero: both kinds share its pool.
     if (fPageZero) {
         nPage = 0;
@@ -98,6 +116,9 @@ static PalValue EvaluateLiteral(bool fPageZero)
     }
     bool fNewWord = palPlace.vecPoolWords.size() > nWordsBefore;
     PWORD nAddress = (nWord >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nWord)].nAddress : 0;
+    if (!fPageZero) {
+        nAddress = PalSeenAddress(nAddress);
+    }
     bool fInnerOK = inner.fOK && inner.nTarn == nValue;
     if (nWord >= 0 && palReader.nPass == 2 && fNewWord) {
         PalSetPoolText(nWord, std::string(1, fPageZero ? '[' : '(') +
@@ -184,7 +205,7 @@ static PalValue EvaluateTerm()
         PalSymbol *pSym = PalEnterSymbol(sKey, sName);
         if (pSym->nKind == PK_UNDEFINED) {
             PalReport("undefined symbol \"" + sName + "\"");
-            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? sKey : pSym->sTarn) : "0");
+            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(sKey) : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
         }
@@ -199,6 +220,9 @@ static PalValue EvaluateTerm()
         PalValue v = PalMakeValue(pSym->nValue, sText);
         v.nTarn = nTarnValue;
         v.fForward = fForward;
+        if (pSym->fTag && !pSym->fPermanent) {
+            v.nFieldBits = static_cast<PWIDE>(pSym->nLabelField) * 010000;
+        }
         if (pSym->fPermanent) {
             v.sOprName = pSym->sKey;
         }
@@ -285,7 +309,9 @@ static PalValue EvaluateGroup()
         if (!r.sCharForm.empty()) {
             r.fComment = true;
         }
-        PWIDE nRight = r.nWide & P_WORD_MASK;
+        // A tag after the first operand comes with its field bits (they
+        // show in a quotient: with BASE at 10200, 0+BASE%2 is 4100).
+        PWIDE nRight = (r.nWide & P_WORD_MASK) + r.nFieldBits;
         switch (op) {
         case '+': g.nWide += nRight; break;
         case '-': g.nWide -= nRight; break;
@@ -454,9 +480,10 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
     } else {
         if (fIndirect) {
-            PalReport("indirect reference off the page (" + PalOctal(nAddress) + ")");
+            PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
+                      PalWhere(palPlace.nField, palPlace.nLoc));
         }
-        int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
+        int nPage = PalPoolPage();
         int nEntry = PalEnterPool(nPage, nAddress, true);
         if (nEntry >= 0 && palReader.nPass == 2 && !palReader.fSandbox && fAddressOK) {
             PalSetPoolValueText(nEntry, a.sTarn);

@@ -24,6 +24,7 @@ struct PalValue {
     std::string sCharForm;  // a character constant's tarn form, for a term that leads its group
     std::vector<std::string> vGroups;   // the key of each blank-separated group that is a lone permanent name
     bool        fPool;      // refers to a literal's word (named at the end of the tarn source)
+    PWIDE       nFieldBits; // a tag's field times 10000: added where it is an operand after the first
 };
 
 struct PalExpr {

@@ -6,6 +6,8 @@
 #include "palreader.h"
 #include "palsymbols.h"
 
+#include <algorithm>
+
 PalPlace  palPlace;
 PalOutput palOutput;
 
@@ -18,7 +20,126 @@ void PalNewVisit()
         int nPage = (palPlace.nLoc >> 7) & (P_PAGES - 1);
         // tarn's pool for this visit starts empty at the top of the page:
         // it gives palbart's words only if palbart's pool of the page is empty too.
-        palPlace.vecVisitTarnPool.push_back(nPage != 0 && palPlace.aPool[nPage].empty());
+        palPlace.vecVisitTarnPool.push_back(!palPlace.fPhased && nPage != 0 && palPlace.aPool[nPage].empty());
+    }
+}
+
+// palbart places a page's pool when it leaves the page (and at PAGE, FIELD
+// and the end): the words entered since the last placement, punched only
+// if punching is on at that moment, from the lowest one up.
+static void PlacePool(int nPage)
+{
+    int nHighest = -1;
+    for (int n : palPlace.aPool[nPage]) {
+        PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(n)];
+        if (!w.fPlaced) {
+            w.fPlaced = true;
+            w.fUnpunched = palPlace.fNoPunch;
+            nHighest = std::max(nHighest, static_cast<int>(w.nAddress));
+        }
+    }
+    if (nHighest >= 0 && !palPlace.fNoPunch) {
+        palPlace.nTapeAddress = static_cast<PWORD>((nHighest + 1) & P_WORD_MASK);
+        palPlace.nTapeField = palPlace.nField;
+    }
+}
+
+void PalPlaceCurrentPool()
+{
+    PlacePool((palPlace.nLoc >> 7) & (P_PAGES - 1));
+}
+
+void PalPlaceAllPools()
+{
+    for (int nPage = 0; nPage < P_PAGES; nPage++) {
+        PlacePool(nPage);
+    }
+}
+
+// Items written before the statement's own (labels alone on their lines
+// just above go with it).
+static void InsertBeforeStatement(const std::vector<OutItem> &items)
+{
+    if (palReader.nPass != 2) {
+        return;
+    }
+    std::vector<OutItem> &v = palOutput.vecItems;
+    size_t n = std::min(palPlace.nStatementItem, v.size());
+    while (n > 0 && v[n - 1].nKind == IK_STATEMENT && v[n - 1].sText.empty() && !v[n - 1].sLabels.empty()) {
+        n--;
+    }
+    v.insert(v.begin() + static_cast<long>(n), items.begin(), items.end());
+}
+
+// The run addresses of the phased blocks, as pass 1 met them: address
+// (field times 10000 plus address) to the numbers of the blocks that run
+// there (overlays share their addresses).
+static std::map<int, std::set<int>> mapPhasedRun;
+
+bool PalPhaseCrossing(PWORD nWord)
+{
+    if (nWord >= 06000 || (nWord & P_CURRENT) == 0) {
+        return false;
+    }
+    PWORD nTarget = static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nWord & P_OFFSET_MASK));
+    auto it = mapPhasedRun.find(palPlace.nField * 010000 + nTarget);
+    bool fBlockWord = it != mapPhasedRun.end();
+    if (!(palPlace.fPhased || palPlace.fReloc)) {
+        return fBlockWord;
+    }
+    return !fBlockWord || it->second.count(palPlace.nPhaseBlock) == 0;
+}
+
+static OutItem MakeItem(const std::string &text, const std::string &comment)
+{
+    return OutItem{IK_STATEMENT, palReader.nLine, "", text, comment, palPlace.nVisit};
+}
+
+// A phased block ends where palbart's tape loads words where they are
+// assembled again (an origin punched, or a pool that ends there): the
+// .ENDPHASE goes before the statement that ends it, or before its last
+// item (the origin's own line) when fBeforeLast.
+static void EndPhase(bool fBeforeLast)
+{
+    if (!palPlace.fPhased) {
+        return;
+    }
+    palPlace.fPhased = false;
+    if (palReader.nPass != 2) {
+        return;
+    }
+    std::vector<OutItem> &v = palOutput.vecItems;
+    OutItem end = MakeItem(".ENDPHASE", "");
+    if (fBeforeLast && !v.empty()) {
+        v.insert(v.end() - 1, end);
+    } else {
+        InsertBeforeStatement({end});
+    }
+}
+
+void PalEndPhase()
+{
+    if (palPlace.fPhased) {
+        palPlace.fPhased = false;
+        if (palReader.nPass == 2) {
+            palOutput.vecItems.push_back(MakeItem(".ENDPHASE", ""));
+        }
+    }
+}
+
+bool PalStatementPhasedPool()
+{
+    return (palPlace.fPhased || palPlace.fReloc) && palPlace.fStatementPooled;
+}
+
+void PalPunchOrigin()
+{
+    // (an origin under NOPUNCH ends tarn's block too: the next word punched
+    // begins another where the tape then stands)
+    EndPhase(true);
+    if (!palPlace.fNoPunch) {
+        palPlace.nTapeAddress = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        palPlace.nTapeField = palPlace.nField;
     }
 }
 
@@ -26,8 +147,8 @@ void PalSetLocation(PWORD nNew)
 {
     nNew &= P_WORD_MASK;
     bool fNewPage = (nNew & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
-    if (fNewPage && palPlace.fNoPunch && !palPlace.aPool[(palPlace.nLoc >> 7) & (P_PAGES - 1)].empty() && palReader.nPass == 2) {
-        PalReportAlways("a page with literals left under NOPUNCH: palbart does not punch its pool");
+    if (fNewPage) {
+        PalPlaceCurrentPool();
     }
     palPlace.nLoc = nNew;
     if (fNewPage) {
@@ -56,35 +177,92 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
     }
 }
 
+// palbart's tape loads the next word after the last one punched: after
+// ENPUNCH without an origin that is not where the word is assembled, and
+// tarn's .PHASE follows it (from the statement on, its words loaded where
+// the tape stands). Called before the statement's text is decided.
+void PalNoteTape()
+{
+    if (!palPlace.fNoPunch) {
+        PWORD nLoad = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+        int nShift = static_cast<int>(palPlace.nTapeAddress) - static_cast<int>(nLoad);
+        if (palPlace.fPhased && (nShift != palPlace.nPhaseShift || palPlace.nField != palPlace.nTapeField)) {
+            EndPhase(false);   // the tape loads this word where it runs, or elsewhere again
+        }
+        if (!palPlace.fPhased && nShift != 0 && palPlace.nField == palPlace.nTapeField && !palPlace.fReloc) {
+            // tarn's assemble-here-load-there block: loaded where the tape
+            // stands, assembled where the counter stands.
+            palPlace.fPhased = true;
+            palPlace.nPhaseShift = nShift;
+            palPlace.nPhaseBlock++;
+            InsertBeforeStatement({MakeItem(".ORG " + PalOctal(palPlace.nTapeAddress),
+                                            "the tape loads the words below here (no origin punched since NOPUNCH)"),
+                                   MakeItem(".PHASE " + PalOctal(nLoad), "")});
+            if (palReader.nPass == 2) {
+                PalLoseTarnPool();   // its pool is palbart's, at the run page
+            }
+        } else if (!palPlace.fPhased && (nShift != 0 || palPlace.nField != palPlace.nTapeField)) {
+            PalReportAlways("the words assembled for " +
+                            PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
+                            PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
+                            " (no origin punched since NOPUNCH" + (palPlace.fReloc ? ", under RELOC" : ", in another field") +
+                            "): write an origin after ENPUNCH");
+            palPlace.nTapeAddress = nLoad;
+            palPlace.nTapeField = palPlace.nField;
+        }
+    }
+}
+
 // A word of code: its address is taken, the counter advances (a new page
 // reached by running on is a new visit, as in tarn).
 void PalEmitWord(PWORD nValue)
 {
-    if (palPlace.fNeedOrigin && !palPlace.fNoPunch) {
-        PalReportAlways("a word punched after ENPUNCH before any origin: palbart's tape loads it at another address");
-        palPlace.fNeedOrigin = false;
+    PalNoteTape();
+    if (!palPlace.fNoPunch) {
+        palPlace.nTapeAddress = static_cast<PWORD>((palPlace.nTapeAddress + 1) & P_WORD_MASK);
+    }
+    if ((palPlace.fPhased || palPlace.fReloc) && palReader.nPass == 1) {
+        PWORD nRun = (palPlace.fReloc && palPlace.fRelocValues) ? palPlace.nPhysical : palPlace.nLoc;
+        mapPhasedRun[palPlace.nField * 010000 + nRun].insert(palPlace.nPhaseBlock);
     }
     if (palPlace.fReloc) {
         if (!palPlace.fNoPunch) {
             MarkUse(palPlace.nField, palPlace.nPhysical, 1, nValue);
         }
-        palPlace.nPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        PWORD nNextPhysical = static_cast<PWORD>((palPlace.nPhysical + 1) & P_WORD_MASK);
+        bool fNewPage = (nNextPhysical & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK);
+        if (fNewPage) {
+            PlacePool((palPlace.nPhysical >> 7) & (P_PAGES - 1));   // the loading page's
+        }
+        palPlace.nPhysical = nNextPhysical;
         palPlace.nLoc = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+        if (fNewPage) {
+            PalNewVisit();
+        }
         return;
     }
     if (!palPlace.fNoPunch) {
-        MarkUse(palPlace.nField, palPlace.nLoc, 1, nValue);
+        MarkUse(palPlace.nField, palPlace.fPhased ? static_cast<PWORD>(palPlace.nTapeAddress - 1) & P_WORD_MASK
+                                                  : palPlace.nLoc,
+                1, nValue);
     }
     if (palPlace.nLoc == P_WORD_MASK) {
         // palbart's counter wraps to 0000 of the field; tarn's would run past it.
-        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine) {
+        if (palReader.nPass == 2 && !palReader.fSandbox && !palPlace.fWordsInLine && !palPlace.fNoPunch) {
             PalAddItem(IK_STATEMENT, ".ORG 0", "PAL's counter wraps to 0000 here");
         } else if (palPlace.fWordsInLine) {
-            PalReportAlways("the words of this statement run past 7777");
+            PalReportAlways("the words of this statement run past " + PalWhere(palPlace.nField, P_WORD_MASK) +
+                            ": palbart puts the next ones at " + PalWhere(palPlace.nField, 0));
         }
     }
     PWORD nNext = static_cast<PWORD>((palPlace.nLoc + 1) & P_WORD_MASK);
+    bool fNewPage = (nNext & P_PAGE_MASK) != (palPlace.nLoc & P_PAGE_MASK);
     PalSetLocation(nNext);
+    if (fNewPage && palReader.nPass == 2) {
+        // Run on into the page: tarn's pool would still stand at the top
+        // of the page left when the first word here needs it.
+        PalLoseTarnPool();
+    }
 }
 
 // ---- Literal pools -----------------------------------------------------
@@ -114,13 +292,21 @@ void PalNamePoolWord(int nWord, const std::string &inner)
         sInner.pop_back();
     }
     bool fName = !sInner.empty() && PalIsAlpha(sInner[0]);
+    bool fConstant = !sInner.empty();
     for (char c : sInner) {
         fName = fName && PalIsAlnum(c);
+        fConstant = fConstant && !PalIsAlpha(c) && c != '.' && c != '(' && c != '[';
     }
-    // A word that holds a name is named after it, any other after its
+    if (!fName && !fConstant) {
+        return;   // an expression of names: named after its address
+    }
+    // A word that holds a name is named after it, a constant after its
     // value (PZ.77); a name taken already keeps the address form.
-    std::string sName = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".") +
-                        (fName ? PalSymbolKey(sInner) : PalOctal(w.nValue));
+    std::string sPrefix = (w.nField == 0 ? std::string("PZ.") : "PZ" + std::to_string(w.nField) + ".");
+    std::string sName = sPrefix + (fName ? PalTarnBaseName(PalSymbolKey(sInner)) : PalOctal(w.nValue));
+    if (sName.size() > static_cast<size_t>(P_TARN_SIGNIFICANT)) {
+        sName = sPrefix + PalSymbolKey(sInner);
+    }
     if (palPlace.setPoolNames.insert(sName).second) {
         w.sName = sName;
     }
@@ -148,12 +334,13 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
     }
     PWORD nAddress = static_cast<PWORD>(nPage * P_PAGE_SIZE + P_OFFSET_MASK - pool.size());
     if (pool.size() >= P_PAGE_SIZE - 1) {
-        PalReport("the literal pool of page " + PalOctal(static_cast<unsigned>(nPage * P_PAGE_SIZE)) + " is full");
+        PalReport("the literal pool of the page at " + PalWhere(palPlace.nField, static_cast<PWORD>(nPage * P_PAGE_SIZE)) + " is full");
         return -1;
     }
-    if (palPlace.fNoPunch || palPlace.fReloc) {
-        PalReportAlways(std::string("a literal or link under ") + (palPlace.fReloc ? "RELOC" : "NOPUNCH") +
-                    ": palbart's pool for it cannot be written in tarn with the same words");
+    if (palPlace.fReloc && palReader.nPass == 2) {
+        // Under RELOC the pool is the one of the page the words load in:
+        // its words are written by name where palbart puts them.
+        PalLoseTarnPool();
     }
     PoolWord w;
     w.nField = palPlace.nField;
@@ -180,6 +367,9 @@ int PalEnterPool(int nPage, PWORD nValue, bool fLink)
 // A use of a pool word; returns the text standing for it.
 std::string PalUsePool(int nWord, const std::string &inner, bool fInnerOK, bool fPageZero)
 {
+    if (!fPageZero) {
+        palPlace.fStatementPooled = true;
+    }
     if (palReader.fSandbox) {
         return "[" + inner + "]";   // that variant's own literal
     }
@@ -228,10 +418,40 @@ void PalDropRefs(size_t nRefsBefore)
 
 // A code word: the statement's tarn text when it gives palbart's word, else
 
+// The words of one statement, one by one.
+static void EmitWords(const std::vector<PWORD> &words)
+{
+    palPlace.fWordsInLine = words.size() > 1;
+    for (size_t n = 0; n < words.size(); n++) {
+        if (n + 1 == words.size()) {
+            palPlace.fWordsInLine = false;   // the last word may end the field
+        }
+        PalEmitWord(words[n]);
+    }
+    palPlace.fWordsInLine = false;
+}
+
+void PalReserveWords(size_t nWords, const std::string &comment)
+{
+    if (nWords == 0 || palReader.nPass != 2) {
+        PalAddItem(IK_COMMENT, "", comment);
+        return;
+    }
+    // (not .BLOCK: tarn maps its words as loaded, and a phased block may
+    // load onto them as palbart's tape does)
+    PWORD nCounter = palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc;
+    bool fWraps = nCounter + nWords > P_WORD_MASK;
+    PalAddItem(IK_STATEMENT,
+               fWraps ? ".ORG " + PalOctal(static_cast<unsigned>((nCounter + nWords) & P_WORD_MASK))
+                      : ".ORG *+" + PalOctal(static_cast<unsigned>(nWords)),
+               comment);
+    PalLoseTarnPool();   // (palbart lets such words lie over its pool)
+}
+
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
 {
     if (palPlace.fNoPunch) {
-        PalAddItem(IK_COMMENT, "", "not punched: " + comment);
+        PalReserveWords(words.size(), "not punched: " + comment);
         for (PWORD w : words) {
             PalEmitWord(w);
         }
@@ -247,51 +467,103 @@ void PalOutputData(const std::vector<PWORD> &words, const std::string &comment)
         }
         PalAddItem(IK_STATEMENT, s, n == 0 ? comment : "");
     }
-    palPlace.fWordsInLine = words.size() > 1;
-    for (size_t n = 0; n < words.size(); n++) {
-        if (n + 1 == words.size()) {
-            palPlace.fWordsInLine = false;   // the last word may end the field
-        }
-        PalEmitWord(words[n]);
+    EmitWords(words);
+}
+
+void PalOutputText(const std::vector<PWORD> &words, const std::string &statement, const std::string &comment)
+{
+    if (palPlace.fNoPunch) {
+        PalOutputData(words, comment);
+        return;
     }
-    palPlace.fWordsInLine = false;
+    PalAddItem(IK_STATEMENT, statement, "");
+    EmitWords(words);
 }
 
 
 void PalResetPlace()
 {
+    if (palReader.nPass == 1) {
+        mapPhasedRun.clear();
+    }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
+    palOutput.vecLateEquates.clear();
 }
 
 void PalSetField(int nField)
 {
+    PalEndPhase();   // (tarn's .FIELD stands outside a phased block)
+    PalPlaceAllPools();
     palPlace.nField = nField;
-    palPlace.fNeedOrigin = false;
     for (auto &pool : palPlace.aPool) {
         pool.clear();
     }
     palPlace.nLoc = START_LOCATION;
     PalNewVisit();
+    PalPunchOrigin();   // (under NOPUNCH not even the field is punched)
 }
 
 void PalSetNoPunch(bool fOn)
 {
-    if (!fOn && palPlace.fNoPunch) {
-        palPlace.fNeedOrigin = true;
-    }
     palPlace.fNoPunch = fOn;
 }
 
-void PalClearNeedOrigin()
+int PalPoolPage()
 {
-    palPlace.fNeedOrigin = false;
+    return ((palPlace.fReloc ? palPlace.nPhysical : palPlace.nLoc) >> 7) & (P_PAGES - 1);
+}
+
+PWORD PalSeenAddress(PWORD nAddress)
+{
+    if (!palPlace.fReloc) {
+        return nAddress;
+    }
+    // The word lies at the top of the loading page; the code sees it on
+    // its own page, at the same place.
+    return static_cast<PWORD>((palPlace.nLoc & P_PAGE_MASK) | (nAddress & P_OFFSET_MASK));
+}
+
+void PalRelocOrigin(PWORD nNew, const std::string &comment)
+{
+    // (inside tarn's .PHASE an .ORG moves both counters too)
+    PWORD nNewPhysical = static_cast<PWORD>((palPlace.nPhysical + nNew - palPlace.nLoc) & P_WORD_MASK);
+    PalAddItem(IK_STATEMENT, ".ORG " + PalOctal(palPlace.fRelocValues ? nNewPhysical : (nNew & P_WORD_MASK)), comment);
+    // palbart places the loading page's pool here when the new run page is
+    // not that page, but not always: literals still to be placed then are
+    // refused.
+    int nLoadPage = (palPlace.nPhysical >> 7) & (P_PAGES - 1);
+    bool fUnplaced = false;
+    for (int n : palPlace.aPool[nLoadPage]) {
+        fUnplaced = fUnplaced || !palPlace.vecPoolWords[static_cast<size_t>(n)].fPlaced;
+    }
+    if (fUnplaced && (nNew & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK)) {
+        PalReportAlways("an origin under RELOC while the pool of the page at " +
+                        PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + (palPlace.nPhysical & P_PAGE_MASK))) +
+                        " holds literals: where palbart punches them cannot be told");
+    }
+    bool fNewPage = (nNewPhysical & P_PAGE_MASK) != (palPlace.nPhysical & P_PAGE_MASK);
+    palPlace.nPhysical = nNewPhysical;
+    palPlace.nLoc = static_cast<PWORD>(nNew & P_WORD_MASK);
+    if (fNewPage) {
+        PalNewVisit();
+    }
+    PalPunchOrigin();
 }
 
 void PalStartReloc(PWORD nAddress)
 {
     if (!palPlace.fReloc) {
         palPlace.nPhysical = palPlace.nLoc;
+        // Inside a block the tape loads elsewhere tarn's blocks cannot
+        // nest: there the words are written as values.
+        palPlace.fRelocValues = palPlace.fPhased;
+        if (palReader.nPass == 2) {
+            PalLoseTarnPool();   // the page's pool is shared with the block: by name
+        }
+    }
+    if (!palPlace.fRelocValues) {
+        palPlace.nPhaseBlock++;
     }
     palPlace.fReloc = true;
     palPlace.nLoc = nAddress;
@@ -320,6 +592,8 @@ void PalStartStatementRefs()
 {
     palPlace.fRefsKept = false;
     palPlace.fLinkOnPageZero = false;
+    palPlace.fStatementPooled = false;
+    palPlace.nStatementItem = palOutput.vecItems.size();
 }
 
 void PalKeepRefs()
@@ -332,6 +606,13 @@ void PalNoteLinkOnPageZero()
     palPlace.fLinkOnPageZero = true;
 }
 
+void PalAddLateEquate(const std::string &text)
+{
+    if (palReader.nPass == 2) {
+        palOutput.vecLateEquates.push_back(text);
+    }
+}
+
 void PalAddLabel(const std::string &name)
 {
     palPlace.sPendingLabels += name + ": ";
@@ -339,9 +620,10 @@ void PalAddLabel(const std::string &name)
 
 void PalSettlePools()
 {
-    // A reference whose visit keeps no tarn pool names its word.
+    // A reference whose visit keeps no tarn pool names its word; so does
+    // one to a word palbart does not punch (tarn's pool would load it).
     for (PoolRef &r : palPlace.vecPoolRefs) {
-        if (!r.fInnerOK) {
+        if (!r.fInnerOK || palPlace.vecPoolWords[static_cast<size_t>(r.nWord)].fUnpunched) {
             palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] = false;
         }
     }

@@ -5,6 +5,7 @@
 
 #include "paltypes.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ constexpr char REF_CLOSE = '\002';
 // Before a name in a statement's text: a label of another field, which
 // tarn flags; the line is written inside .NOWARN F.
 constexpr char OTHER_FIELD_MARK = '\003';
+
+// Literals written nested in tarn's [x] form, at most; deeper ones are
+// written by name.
+constexpr int TARN_LITERAL_DEPTH = 16;
 
 enum ITEM_KIND { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
 
@@ -42,6 +47,8 @@ struct PoolWord {
     std::string sName;       // that word's name
     std::string sText;       // the PAL literal that entered it, "(x" or "[x"; empty for a link
     std::string sValueText;  // tarn text that gives its value at the end of the source, or empty
+    bool        fPlaced = false;     // its page's pool was placed since it was entered
+    bool        fUnpunched = false;  // placed under NOPUNCH: palbart's tape does not load it
 };
 
 // One use of a pool word by a statement.
@@ -59,7 +66,14 @@ struct PalPlace {
     int   nField = 0;
     int   nVisit = -1;             // page visits in tarn's sense: a new one at each change of page
     bool  fNoPunch = false;        // between NOPUNCH and ENPUNCH
-    bool  fNeedOrigin = false;     // ENPUNCH met, no origin since: palbart would load the next word elsewhere
+    PWORD nTapeAddress = START_LOCATION;   // where palbart's tape loads its next word (the origins and words punched so far)
+    int   nTapeField = 0;                  // and in which field
+    bool  fPhased = false;         // the words load where the tape puts them, not where they are assembled: tarn's .PHASE
+    bool  fRelocValues = false;    // a RELOC block inside such a block: written as values, its tags as equates
+    int   nPhaseShift = 0;         // load address minus run address there
+    int   nPhaseBlock = 0;         // phased blocks begun in this pass (the last one's number)
+    size_t nStatementItem = 0;     // the first item of the statement being read
+    bool  fStatementPooled = false;   // the statement refers to a current-page pool word
     bool  fReloc = false;          // between RELOC addr and RELOC
     bool  fWordsInLine = false;    // emitting the words of one .DATA line
     PWORD nPhysical = 0;           // where the words load while fReloc
@@ -80,6 +94,7 @@ struct PalPlace {
 // skipped body's text).
 struct PalOutput {
     std::vector<OutItem> vecItems;
+    std::vector<std::string> vecLateEquates;   // "NAME = x" written after the last statement
 };
 
 // ---- Data --------------------------------------------------------------
@@ -93,14 +108,40 @@ void PalNewVisit();
 // A new page visit.
 void PalSetLocation(PWORD nNew);
 // Moves the counter (a new page is a new visit).
+void PalNoteTape();
+// Where palbart's tape loads the next word: a phased block begins or ends
+// there (before the statement's text is decided).
 void PalEmitWord(PWORD nValue);
 // A word of code at the counter; the counter advances.
 void PalSetField(int nField);
 // FIELD: the counter at 0200 of that field, every pool begun anew.
 void PalSetNoPunch(bool fOn);
-// NOPUNCH and ENPUNCH (after which an origin is needed before the next word).
-void PalClearNeedOrigin();
-// An origin was given.
+// NOPUNCH and ENPUNCH.
+void PalPunchOrigin();
+// An origin was given: while punching, palbart's tape loads from the counter on.
+void PalPlaceCurrentPool();
+// PAGE places the page's pool (palbart does, even where PAGE does not move).
+void PalPlaceAllPools();
+// The end of the pass places every pool.
+int PalPoolPage();
+// The page whose pool takes a literal or link made here (under RELOC the
+// page the words load in).
+PWORD PalSeenAddress(PWORD nAddress);
+// The address of a current-page pool word as the code sees it (under
+// RELOC on the page it runs in).
+void PalRelocOrigin(PWORD nNew, const std::string &comment);
+// An origin under RELOC: both counters move.
+bool PalPhaseCrossing(PWORD nWord);
+// The word is a current-page reference between a phased block and other
+// code of its run page (or a run-page word of no code): tarn refuses it
+// written so (W), so it is written as the number.
+void PalEndPhase();
+// The end of the source: a phased block still open ends.
+bool PalStatementPhasedPool();
+// The statement lies in a phased block and uses its page's pool (tarn
+// would see the pool word, written unphased, as other code of its run page).
+void PalReserveWords(size_t nWords, const std::string &comment);
+// Words palbart counts without punching them (NOPUNCH): tarn's counter moves past them.
 void PalStartReloc(PWORD nAddress);
 // RELOC address: the counter runs at that address, the words load where they were.
 void PalEndReloc();
@@ -130,7 +171,11 @@ void PalSettlePools();
 // After the last pass: which visits keep tarn's pool, which words are named.
 void PalAddItem(ITEM_KIND k, const std::string &text, const std::string &comment);
 // An item of the tarn source (pass 2); a statement takes the pending labels.
+void PalAddLateEquate(const std::string &text);
+// An equate written at the end of the source, where every name it uses is defined.
 void PalAddLabel(const std::string &name);
 // A label for the next statement.
 void PalOutputData(const std::vector<PWORD> &words, const std::string &comment);
 // Words as .DATA lines (eight a line), placed one by one.
+void PalOutputText(const std::vector<PWORD> &words, const std::string &statement, const std::string &comment);
+// Words written as one statement that gives them (as .DATA under NOPUNCH, with the comment).

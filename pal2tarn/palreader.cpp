@@ -22,6 +22,13 @@ std::string PalOctal(unsigned n)
     return std::string(p, static_cast<size_t>(sz + sizeof sz - p));
 }
 
+std::string PalWhere(int nField, PWORD nAddress)
+{
+    char sz[16];
+    snprintf(sz, sizeof sz, "%05o", static_cast<unsigned>(nField) * 010000 + (nAddress & P_WORD_MASK));
+    return sz;
+}
+
 std::string PalOctal4(unsigned n)
 {
     char sz[16];
@@ -120,7 +127,8 @@ std::string PalStatementText(size_t nStart)
 }
 
 
-// Lines as the host sees them: LF or CR LF ends one, Ctrl-Z ends the file.
+// Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
+// file. palbart deletes every carriage return, wherever it stands.
 static std::vector<std::string> SplitLines(const std::string &source)
 {
     std::vector<std::string> lines;
@@ -131,21 +139,17 @@ static std::vector<std::string> SplitLines(const std::string &source)
             break;
         }
         if (c == '\n') {
-            if (!cur.empty() && cur.back() == '\r') {
-                cur.pop_back();
-            }
             lines.push_back(cur);
             cur.clear();
             fOpen = false;
             continue;
         }
-        cur += c;
+        if (c != '\r') {
+            cur += c;
+        }
         fOpen = true;
     }
     if (fOpen) {
-        if (!cur.empty() && cur.back() == '\r') {
-            cur.pop_back();
-        }
         lines.push_back(cur);
     }
     return lines;
@@ -166,6 +170,9 @@ std::string PalExpandTabs(const std::string &piece)
         } else {
             out += c;
         }
+    }
+    if (out.size() > PAL_LINE_LENGTH) {
+        out.resize(PAL_LINE_LENGTH);
     }
     return out;
 }

@@ -66,6 +66,8 @@ void PalSetAngleCloseHandler(void (*pfnClose)());
 std::string PalOctal(unsigned n);
 std::string PalOctal4(unsigned n);
 // Octal text, and four digits of a 12-bit word.
+std::string PalWhere(int nField, PWORD nAddress);
+// A word's place as palbart's listing shows it: field and address, five digits.
 void PalReport(const std::string &text);
 // A problem of the statement: the first one of a statement is kept (pass 2).
 void PalReportAlways(const std::string &text);

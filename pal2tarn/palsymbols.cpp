@@ -12,6 +12,10 @@
 PalNames      palNames;
 PalTarnValues palTarnValues;
 
+// Every word of the source that could be a name, by its key: its one
+// spelling (upper case), or empty where two spellings meet.
+static std::map<std::string, std::string> palSpellings;
+
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
 // The same, indexed: the first word of nearly every statement is looked up.
@@ -102,6 +106,7 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
         s.nValue = p.nValue;
         s.fPermanent = true;
         s.fLabel = false;
+        s.fTag = false;
         s.nLabelField = 0;
         s.fDefinedPass = true;
         s.nDefsPass = 0;
@@ -130,6 +135,7 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
     s.nValue = 0;
     s.fPermanent = false;
     s.fLabel = false;
+    s.fTag = false;
     s.nLabelField = 0;
     s.fDefinedPass = false;
     s.nDefsPass = 0;
@@ -140,8 +146,14 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
 
 const PalDirective *PalFindDirective(const std::string &key)
 {
-    auto it = mapDirectives.find(key);
-    return (it == mapDirectives.end()) ? nullptr : it->second;
+    // A tag of a directive's name takes it over: from its definition on in
+    // the first pass, everywhere in the second (palbart's table keeps it).
+    auto it = palNames.mapSymbols.find(key);
+    if (it != palNames.mapSymbols.end() && it->second.nKind != PK_UNDEFINED) {
+        return nullptr;
+    }
+    auto itDirective = mapDirectives.find(key);
+    return (itDirective == mapDirectives.end()) ? nullptr : itDirective->second;
 }
 
 bool PalIsDirective(const std::string &key)
@@ -172,9 +184,14 @@ void PalRecordTarnValue(const std::string &name, PWORD nValue)
 std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
 {
     pSym->nDefsPass++;
-    std::string sName = pSym->sKey;
+    std::string sName = PalTarnBaseName(pSym->sKey);
     if (pSym->nDefsPass > 1 || PalTarnReserved(sName)) {
-        sName += "_" + std::to_string(pSym->nDefsPass);
+        // The suffix must stay within tarn's significant characters.
+        std::string sSuffix = "_" + std::to_string(pSym->nDefsPass);
+        if (sName.size() + sSuffix.size() > static_cast<size_t>(P_TARN_SIGNIFICANT)) {
+            sName = pSym->sKey;
+        }
+        sName += sSuffix;
     }
     std::string sUpper;
     for (char c : spelling) {
@@ -186,6 +203,44 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
     return sName;
 }
 
+
+void PalLearnSpellings()
+{
+    palSpellings.clear();
+    for (const auto &piece : palSource.vecPieces) {
+        const std::string &line = piece.second;
+        for (size_t n = 0; n < line.size();) {
+            if (!PalIsAlpha(line[n]) || (n > 0 && PalIsAlnum(line[n - 1]))) {
+                n++;
+                continue;
+            }
+            size_t nStart = n;
+            while (n < line.size() && PalIsAlnum(line[n])) {
+                n++;
+            }
+            std::string sUpper;
+            for (size_t k = nStart; k < n; k++) {
+                sUpper += static_cast<char>(toupper(static_cast<unsigned char>(line[k])));
+            }
+            std::string sKey = PalSymbolKey(sUpper);
+            auto it = palSpellings.find(sKey);
+            if (it == palSpellings.end()) {
+                palSpellings[sKey] = sUpper;
+            } else if (it->second != sUpper) {
+                it->second.clear();   // two spellings meet: the six characters only
+            }
+        }
+    }
+}
+
+std::string PalTarnBaseName(const std::string &key)
+{
+    auto it = palSpellings.find(key);
+    if (it == palSpellings.end() || it->second.empty()) {
+        return key;
+    }
+    return it->second.substr(0, static_cast<size_t>(P_TARN_SIGNIFICANT));
+}
 
 void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue)
 {

@@ -18,6 +18,7 @@ struct PalSymbol {
     PWORD       nValue;
     bool        fPermanent;    // still the permanent symbol's value
     bool        fLabel;        // last defined as a label
+    bool        fTag;          // last defined as a PAL tag (fLabel: and written as a tarn label)
     int         nLabelField;   // the field of that label
     bool        fDefinedPass;  // defined so far in this pass (IFDEF)
     int         nDefsPass;     // definitions met in this pass
@@ -39,6 +40,7 @@ struct PalNames {
     std::map<std::string, PalSymbol> mapSymbols;   // every name met, by key
     std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;   // permanent names tarn lacks: .OPDEF?, value
     std::set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
+    std::map<std::string, int> mapDirectiveTags;   // directive names a tag took over: the line of the first
     int nRenamed = 0;                      // names tarn gets under another name
 };
 
@@ -65,7 +67,7 @@ PalSymbol *PalFindSymbol(const std::string &key);
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
 // The symbol of that key, entered undefined when new.
 const PalDirective *PalFindDirective(const std::string &key);
-// The directive of that key, or nullptr.
+// The directive of that key, or nullptr (also once a tag took the name over).
 bool PalIsDirective(const std::string &key);
 // True for the names of PAL's directives.
 void PalExpungePermanent();
@@ -76,6 +78,12 @@ void PalRecordTarnValue(const std::string &name, PWORD nValue);
 // In the first run of pass 2: the value the name's definition gives it.
 void PalStartTarnValues(bool fRecord);
 // Whether this run of pass 2 records those values.
+void PalLearnSpellings();
+// Reads every word of the source: the spellings of each key.
+std::string PalTarnBaseName(const std::string &key);
+// The tarn name of a key: the program's own spelling in full (up to tarn's
+// ten characters) where every spelling of the source is that one, else
+// the six characters palbart tells apart.
 void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue);
 // A permanent name tarn lacks is defined at the top of the tarn source.
 void PalMarkDuplicate(const std::string &key);

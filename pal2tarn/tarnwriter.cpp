@@ -37,7 +37,7 @@ static std::string Resolve(const std::string &text, int nDepth)
         n = nEnd;
         const PoolRef &r = palPlace.vecPoolRefs[nRef];
         const PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(r.nWord)];
-        if (palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < 16) {
+        if (palPlace.vecVisitTarnPool[static_cast<size_t>(r.nVisit)] && nDepth < TARN_LITERAL_DEPTH) {
             out += "[" + Resolve(r.sInner, nDepth + 1) + "]";
         } else {
             out += w.sName;
@@ -135,6 +135,21 @@ std::string WriteTarnSource(const std::string &sourceName)
             nStatementsWritten++;
         }
     }
+    // Equates of names defined below their PAL line. Their value needs no
+    // field: a label of another field in one is deliberate.
+    if (!palOutput.vecLateEquates.empty()) {
+        out += "\n";
+        AddLine(out, "", "", "equates that use names defined below their PAL line");
+        AddLine(out, "", ".NOWARN F", "");
+        for (const std::string &e : palOutput.vecLateEquates) {
+            size_t nEq = e.find(" = ");
+            std::string sText = e.substr(nEq + 3);
+            sText.erase(std::remove(sText.begin(), sText.end(), OTHER_FIELD_MARK), sText.end());
+            AddLine(out, e.substr(0, nEq), "= " + sText, "");
+        }
+        AddLine(out, "", ".NOWARN", "");
+        nStatementsWritten += static_cast<int>(palOutput.vecLateEquates.size()) + 2;
+    }
     // Pool words written by name, where palbart placed them.
     std::vector<const PoolWord *> words;
     for (const PoolWord &w : palPlace.vecPoolWords) {
@@ -154,6 +169,13 @@ std::string WriteTarnSource(const std::string &sourceName)
     for (size_t n = 0; n < words.size(); n++) {
         const PoolWord &w = *words[n];
         if (n > 0 && w.nField == words[n - 1]->nField && w.nAddress == words[n - 1]->nAddress) {
+            continue;
+        }
+        if (w.fUnpunched) {
+            // placed under NOPUNCH: palbart's tape loads nothing there
+            AddLine(out, w.sName, "= " + Octal(w.nAddress),
+                    (w.sText.empty() ? std::string("link") : "PAL: " + w.sText) + ", not punched");
+            nStatementsWritten++;
             continue;
         }
         if (w.nField != nField) {

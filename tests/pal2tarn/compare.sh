@@ -16,6 +16,9 @@
 # stands on a listing row of its own (the second statement of a line),
 # where palbart shows no mark.
 #
+# palbart runs with -$: without the "$" at the end it writes the same tape
+# and only complains of the missing "$" without that option.
+#
 # PAL2TARN_KEEP=1 keeps the scratch directory of a failing program.
 set -u
 tapedump=tapedump
@@ -69,7 +72,7 @@ for source in "$@"; do
   cp "$source" "$work/trn/$name.pal"
   problem=""
 
-  (cd "$work/pal" && palbart "$name.pal" >palbart.out 2>&1)
+  (cd "$work/pal" && palbart -\$ "$name.pal" >palbart.out 2>&1)
   status=$?
   if (( status != 0 )) || [[ -s $work/pal/$name.err ]] ||
      ! grep -q "No detected errors" "$work/pal/$name.lst" 2>/dev/null; then
@@ -117,10 +120,12 @@ for source in "$@"; do
       # XLIST hides rows from the listing, and with them the link marks:
       # the links are read from the listing of the same program with
       # EJECT in place of XLIST, if that gives the same tape
-      if grep -qiE '(^|[^A-Z0-9])XLIST([^A-Z0-9]|$)' "$source"; then
+      # (palbart deletes carriage returns: so does the copy, first)
+      if tr -d '\r' <"$source" | grep -qiE '(^|[^A-Z0-9])XLIST([^A-Z0-9]|$)'; then
         mkdir "$work/listed"
-        sed -E 's/(^|[^A-Za-z0-9])[Xx][Ll][Ii][Ss][Tt]([^A-Za-z0-9]|$)/\1EJECT\2/g' "$source" >"$work/listed/$name.pal"
-        (cd "$work/listed" && palbart "$name.pal" >/dev/null 2>&1) &&
+        tr -d '\r' <"$source" |
+          sed -E 's/(^|[^A-Za-z0-9])[Xx][Ll][Ii][Ss][Tt]([^A-Za-z0-9]|$)/\1EJECT\2/g' >"$work/listed/$name.pal"
+        (cd "$work/listed" && palbart -\$ "$name.pal" >/dev/null 2>&1) &&
           cmp -s "$work/listed/$name.bin" "$work/pal/$name.bin" && listing=$work/listed/$name.lst
       fi
       link_words "$listing" >"$work/links"

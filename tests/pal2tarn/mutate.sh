@@ -29,7 +29,7 @@ for (( seed = 1; seed <= seeds; seed++ )); do
   mkdir "$dir"
   "$palgen" --seed "$seed" --mutate "$@" >"$dir/m$seed.pal" || { echo "FAIL: palgen --seed $seed"; exit 1; }
   cp "$dir/m$seed.pal" "$work/m$seed.pal"
-  palbart_status=$( (cd "$dir" && timeout 5 palbart "m$seed.pal" >/dev/null 2>&1; echo $?) 2>/dev/null )
+  palbart_status=$( (cd "$dir" && timeout 5 palbart -\$ "m$seed.pal" >/dev/null 2>&1; echo $?) 2>/dev/null )
   [[ -s $dir/m$seed.err ]] && (( palbart_status == 0 )) && palbart_status=1
   rm -f "$dir/m$seed.bin" "$dir/m$seed.lst" "$dir/m$seed.err"
   "$pal2tarn" "$dir/m$seed.pal" >"$dir/out" 2>"$dir/err"

@@ -14,8 +14,18 @@
 // both kinds, pages filled to the last word, off-page references, pointers
 // into other fields, TEXT and the other data directives, radix changes,
 // operate and IOT combinations, and conditionals within a line and
-// (unless --no-conditionals) around whole lines. With --mutate one line
-// is damaged at random afterwards, for a program palbart may reject.
+// (unless --no-conditionals) around whole lines. Also what palbart reads
+// in its own way: words and ZBLOCKs counted under NOPUNCH and the origin
+// after them through "." or an equate of it, a page left under NOPUNCH
+// (its pool is not punched), RELOC blocks with literals, links and an
+// origin, code that runs into the next page and needs a literal there,
+// one auto-index tag at the same address in every field, literals nested
+// up to 30 deep, a tag's field bits in a quotient, DUBL and FLTG runs
+// ended by a tag, an origin or an equate, TEXT delimited by "=" or ",",
+// "[ and "( as characters, tags named like directives the program does
+// not use, carriage returns inside lines, and no "$" at the end. With
+// --mutate one line is damaged at random afterwards (or the "$" dropped),
+// for a program palbart may reject.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +73,11 @@ bool fCrLf = false;   // this program's lines end in CR LF
 // PAL reads names and mnemonics in either case: now and then a line is
 // written in lower case, where that changes no word (no character
 // constants, strings or names packed as six-bit codes).
+bool fStrayCr = false;   // this program has carriage returns inside its lines
+
 void Line(const std::string &s)
 {
+    size_t nOut = sOut.size();
     bool fFold = s.find('"') == std::string::npos && s.find("TEXT") == std::string::npos &&
                  s.find("DEVICE") == std::string::npos && s.find("FILENAME") == std::string::npos;
     if (fFold && Below(100) < 4) {
@@ -73,6 +86,10 @@ void Line(const std::string &s)
     } else {
         sOut += s;
     }
+    // palbart deletes every carriage return: one inside a short line
+    // changes nothing
+    if (fStrayCr && s.size() < 100 && Chance(10))
+        sOut.insert(nOut + (size_t)Below((int)s.size() + 1), 1, '\r');
     sOut += fCrLf ? "\r\n" : "\n";
 }
 
@@ -140,6 +157,21 @@ std::string NewName()
     }
 }
 
+// A tag's name: now and then a directive's that the program never uses
+// as a directive (the tag takes the name over).
+std::string LabelName()
+{
+    static const std::vector<std::string> kDirectiveNames = {"PAUSE", "FIXTAB", "RIMPUN", "BINPUN"};
+    if (Chance(1)) {
+        const std::string &name = Pick(kDirectiveNames);
+        if (!setKeys.count(name)) {
+            setKeys.insert(name);
+            return name;
+        }
+    }
+    return NewName();
+}
+
 // A reference to NAME: a name longer than six characters is sometimes
 // written with another tail, which PAL reads as the same name.
 std::string Ref(const std::string &name)
@@ -188,6 +220,10 @@ struct Equate {
 std::vector<Equate> aEquates;          // defined so far (usable)
 std::vector<std::string> aPageZeroVars;   // data words on page zero of this field
 std::vector<std::string> aPageZeroPtrs;   // pointers on page zero of this field
+std::set<int> setRunOnPages;              // pages of this field that code runs out of
+std::vector<std::string> aAutoPtrs;       // this field's auto-index register, if it has one
+std::string sAutoName;                    // its name, the same in every field
+int nAutoAddress = 010;
 
 int nField = 0;
 int nLoc = 0;          // 12-bit location within the field
@@ -227,7 +263,7 @@ bool fInConditional = false;   // writing the body of a whole-line conditional
 // Skipped text is read for its brackets only: no "$, "; or "/ there.
 std::string CharConst()
 {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789 !#%&*+-.:=?@$;/";
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789 !#%&*+-.:=?@([$;/";
     int n = (int)sizeof kChars - 1 - (fInConditional ? 3 : 0);
     return std::string("\"") + kChars[Below(n)];
 }
@@ -354,6 +390,8 @@ std::string Statement()
         case 0: case 1: case 2:
             return Operate();
         case 3: case 4: {           // a page-zero variable, perhaps indirect
+            if (!aAutoPtrs.empty() && Chance(20))
+                return std::string(Chance(50) ? "TAD I " : "DCA I ") + aAutoPtrs[0];
             if (aPageZeroVars.empty())
                 continue;
             if (!aPageZeroPtrs.empty() && Chance(30))
@@ -449,6 +487,16 @@ std::string Statement()
         }
         case 24: {                  // a literal of a literal: two pool words
             std::string v = ConstExpr();
+            if (Chance(30) && !OnPageZero()) {
+                // deeper: a word of the pool per level, each one new
+                int depth = Chance(30) ? Between(17, 30) : Between(3, 16);
+                if (Room() < depth + 4)
+                    continue;
+                for (int k = 0; k < depth; k++)
+                    setPool.insert("Deep:" + std::to_string(nLoc) + ":" + std::to_string(k));
+                return "TAD " + std::string((size_t)depth, '(') + Num(Between(0, 07777)) +
+                       std::string((size_t)depth, ')');
+            }
             if (Room() < 4 || !TakePool("V:" + v, false) || !TakePool("P:" + v, false))
                 continue;
             return "TAD ((" + v + "))";
@@ -463,7 +511,9 @@ std::string Statement()
         }
         case 26: {                  // arithmetic on labels
             std::string a = AnyLabel(), b = AnyLabel();
-            switch (Below(3)) {
+            switch (Below(4)) {
+            case 3:                 // a later label operand brings its field bits into a quotient
+                return "0+" + b + "%" + Num(Between(1, 7));
             case 0: return a + "-" + b;
             case 1: return a + "+" + b + "&" + Num(077);
             default: return a + "+" + Num(Between(1, 7));
@@ -484,6 +534,8 @@ void Emit(const std::string &labels, std::string stmt)
     // that are followed by another statement, and add no comment after one
     bool fOpen = false;
     for (size_t i = 0; i < stmt.size(); i++) {
+        if (i > 0 && stmt[i - 1] == '"')
+            continue;
         if (stmt[i] == '[')
             fOpen = true;
         else if (stmt[i] == ']')
@@ -541,6 +593,8 @@ std::string TextString(bool fInBody)
     return s;
 }
 
+void EquateLine();
+
 // A data directive that fits in the room left; returns false if none fits.
 bool DataDirective(const std::string &labels, bool fInBody)
 {
@@ -551,7 +605,7 @@ bool DataDirective(const std::string &labels, bool fInBody)
         int words = (int)s.size() / 2 + 1;
         if (words > room)
             return false;
-        static const std::vector<std::string> kDelims = {"/", "\"", "'", "|", "Q"};
+        static const std::vector<std::string> kDelims = {"/", "\"", "'", "|", "Q", "=", ","};
         std::string d = Pick(kDelims);
         if (s.find(d[0]) != std::string::npos || (d == "Q" && s.find('q') != std::string::npos))
             return false;
@@ -606,10 +660,36 @@ bool DataDirective(const std::string &labels, bool fInBody)
                 value = (Chance(30) ? "-" : "") + std::to_string(Between(1, 5000)) + Pick(kFractions);
             }
             Line((k == 0 ? labels + (fDubl ? "\tDUBL " : "\tFLTG ") : std::string("\t")) + value);
+            if (Chance(10))
+                Line(Chance(50) ? "" : "/ more of them");   // neither ends the run
         }
-        static const std::vector<std::string> kEnd = {"CLA", "NOP", "HLT", "CLL", "CMA"};
-        Line("\t" + Pick(kEnd));
-        Advance(per * lines + 1);
+        Advance(per * lines);
+        // Any statement that is no number ends the run; the next number
+        // is one word again. A tag (perhaps alone on its line), an origin
+        // and an equate end it too.
+        int end = fInBody ? 0 : Below(4);
+        std::string number = "\t" + Num(Between(0, 07777));
+        if (end == 0) {
+            static const std::vector<std::string> kEnd = {"CLA", "NOP", "HLT", "CLL", "CMA"};
+            Line("\t" + Pick(kEnd));
+        } else if (end == 1) {
+            std::string name = LabelName();
+            AddLabel(name, nField, nPage);
+            PlaceLabel(name);
+            if (Chance(50)) {
+                Line(name + "," + number);
+            } else {
+                Line(name + ",");
+                Line(number);
+            }
+        } else {
+            if (end == 2)
+                Line("*.");
+            else
+                EquateLine();
+            Line(number);
+        }
+        Advance(1);
         return true;
     }
     default: {
@@ -706,19 +786,40 @@ bool fInXlist = false;
 bool fOtherDirectives = true;   // RELOC, NOPUNCH and ENPUNCH, FIXMRI
 
 // Code assembled for another address while it loads here: its labels are
-// used only inside the block, and it has no literals.
+// used only inside the block. Its literals and links go to the pool of the
+// page it loads in; an origin inside moves both counters.
 void RelocBlock()
 {
     int base = Between(1, 037) * kPageWords + Between(0, 0100);
     Line("\tRELOC " + Num(base));
     std::string a = NewName(), b = NewName();
+    int words = 0;
+    // (an origin only before the page's first literal: palbart does not
+    // always place the pool there)
+    if (Chance(40) && setPool.empty() && (!OnPageZero() || setZeroPool.empty())) {
+        int skip = Between(1, 3);
+        Line("*.+" + Num(skip));
+        words += skip;
+    }
     Line(a + ",\tTAD " + b);
+    std::string v = ConstExpr();
+    if (Chance(50) && TakePool("V:" + v, false)) {
+        Line("\tTAD (" + v + ")");
+        words++;
+    }
     Line("\tISZ " + b);
     Line("\tJMP " + a);
+    words += 3;
     Line(b + ",\t" + a);
     Line("\t.");
+    words += 2;
+    std::string target;
+    if (Chance(40) && FarLabel(target) && TakePool("L:" + target, false)) {
+        Line("\tJMP " + Ref(target));
+        words++;
+    }
     Line("\tRELOC");
-    Advance(5);
+    Advance(words);
 }
 
 // Lines of code on the current page, within its room. Labels are placed
@@ -730,7 +831,7 @@ void CodeLines(int nLines, bool fInBody)
         if (!fInBody && Chance(25)) {
             int n = Chance(15) ? 2 : 1;
             for (int k = 0; k < n; k++) {
-                std::string name = NewName();
+                std::string name = LabelName();
                 AddLabel(name, nField, nPage);
                 PlaceLabel(name);
                 labels += name + (Chance(50) ? ", " : ",");
@@ -763,7 +864,7 @@ void CodeLines(int nLines, bool fInBody)
             Line("EJECT");
             continue;
         }
-        if (what == 8 && labels.empty() && !fInBody && fOtherDirectives && Room() >= 8 && Chance(30)) {
+        if (what == 8 && labels.empty() && !fInBody && fOtherDirectives && Room() >= 16 && Chance(30)) {
             RelocBlock();
             continue;
         }
@@ -841,11 +942,16 @@ struct PagePlan {
 void PageZero()
 {
     // variables and pointers from 0020 (and an auto-index register)
-    bool fAuto = Chance(40);
-    if (fAuto) {
-        Line("*" + Num(010 + Below(8)));
-        std::string name = NewName();
-        Line(name + ",\t0\t/ auto-index");
+    // (the same tag at the same address in each field that has one)
+    aAutoPtrs.clear();
+    if (Chance(40)) {
+        if (sAutoName.empty()) {
+            sAutoName = NewName();
+            nAutoAddress = 010 + Below(8);
+        }
+        Line("*" + Num(nAutoAddress));
+        Line(sAutoName + ",\t0\t/ auto-index");
+        aAutoPtrs.push_back(sAutoName);
     }
     Line("*" + Num(020));
     nLoc = 020;
@@ -877,16 +983,41 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
         Line("FIELD " + Num(f));
     aPageZeroVars.clear();
     aPageZeroPtrs.clear();
+    setRunOnPages.clear();
     setZeroPool.clear();
     PageZero();
     std::vector<PagePlan> &pages = plans[(size_t)f];
     int nPrevPage = 0;
+    std::set<int> planned;
+    for (const PagePlan &p : pages)
+        planned.insert(p.page);
+    bool fPunchOff = false;   // NOPUNCH written at the end of the page before
+    int nPrevRoom = 0;        // the room left on the page before for an origin hidden under NOPUNCH
     for (const PagePlan &p : pages) {
+        // An origin hidden under NOPUNCH: the page's code is assembled for
+        // it but loaded after the last word punched, the end of the page
+        // before: it must fit in the room left there.
+        int hiddenRoom = nPrevRoom - 2;
+        bool fHidden = fOtherDirectives && !p.full && !fPunchOff && hiddenRoom >= 12 && Chance(10);
+        nPrevRoom = 0;
+        if (fHidden)
+            Line("NOPUNCH");
         // to the page: PAGE n, PAGE (the next one), or an origin, perhaps
         // written with the field in its high bits, perhaps mid-page
         int start = p.page * kPageWords;
-        int choice = Below(5);
-        if (choice == 0 && p.page == nPrevPage + 1 && nPrevPage != 0) {
+        int choice = Below(6);
+        bool fRunOn = false;
+        if (choice == 5 && !p.full && !fPunchOff && p.page >= 2 && !planned.count(p.page - 1) &&
+            !setRunOnPages.count(p.page - 1)) {
+            // code that runs into the page from the end of the one below,
+            // whose first word there needs a literal of the new page
+            setRunOnPages.insert(p.page - 1);
+            int k = Between(1, 3);
+            Line("*" + Num(start - k));
+            for (int i = 0; i < k; i++)
+                Line("\t" + Operate());
+            fRunOn = true;
+        } else if (choice == 0 && p.page == nPrevPage + 1 && nPrevPage != 0) {
             Line("PAGE");
         } else if (choice == 1) {
             Line("PAGE " + Num(p.page));
@@ -898,32 +1029,66 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
         } else {
             Line("*" + Num(start));
         }
+        if (fPunchOff) {
+            // the page left under NOPUNCH: its pool is not punched
+            Line("ENPUNCH");
+            Line("*.");
+            fPunchOff = false;
+        }
+        if (fHidden)
+            Line("ENPUNCH");
         nLoc = start;
         nPage = p.page;
         nPrevPage = p.page;
         StartPage();
+        if (fHidden)
+            nCodeWords += kPageBudget - (nLoc & 0177) - hiddenRoom;   // (the room where it loads)
+        if (fRunOn) {
+            std::string v = Num(Between(0, 07777));
+            TakePool("V:" + v, false);
+            PlaceLabel(p.entry);
+            Line(p.entry + ",\tTAD (" + v + ")");
+            Advance(1);
+        }
         if (p.full) {
             PlaceLabel(p.entry);
             FullPage(p.entry);
             nLoc = (p.page + 1) * kPageWords;
             continue;
         }
-        if (fOtherDirectives && Chance(8)) {
+        if (fOtherDirectives && !fHidden && Chance(8)) {
             // words counted but not punched, before the page's own code:
             // no literals under NOPUNCH, and an origin after ENPUNCH
+            // (a tag there, which the code may use; the origin after
+            // ENPUNCH perhaps through "." or an equate of it)
             Line("NOPUNCH");
             int n = Between(1, 6);
-            Line("\tZBLOCK " + Num(n));
+            std::string hole = NewName();
+            AddLabel(hole, nField, nPage);
+            PlaceLabel(hole);
+            Line(hole + ",\tZBLOCK " + Num(n));
             Line("\t" + EquateOrConst());
             Line("ENPUNCH");
             nLoc += n + 1;
             nCodeWords += n + 1;
-            Line("*" + Num(nLoc));
+            int how = Below(3);
+            if (how == 0) {
+                Line("*" + Num(nLoc));
+            } else if (how == 1) {
+                Line("*.");
+            } else {
+                std::string name = NewName();
+                Line(name + "=.");
+                Line("*" + name);
+                aEquates.push_back({name, nLoc});
+            }
         }
-        std::string entry = p.entry + ",";
-        PlaceLabel(p.entry);
-        Emit(entry, Statement());
-        Advance(1);
+        if (!fRunOn) {
+            std::string entry = p.entry + ",";
+            PlaceLabel(p.entry);
+            Emit(entry, Statement());
+            Advance(1);
+        }
         CodeLines(Between(5, 40), false);
         if (Chance(30))
             ForwardEquate(aForwardEquates);
@@ -935,11 +1100,20 @@ void Field(int f, std::vector<std::vector<PagePlan>> &plans)
                 Advance(1);
             }
         }
+        if (fOtherDirectives && &p != &pages.back() && Chance(6)) {
+            // the pool of this page is placed under NOPUNCH, by the move
+            // to the next page: palbart punches none of it
+            Line("NOPUNCH");
+            fPunchOff = true;
+        } else if (!fHidden && !fRunOn) {
+            nPrevRoom = Room();
+        }
     }
 }
 
-// Damages one line between the first and the "$": a character dropped,
-// one or two inserted, or the line written twice. The result may be a
+// Damages one line between the first and the "$": a character dropped
+// (a carriage return among them), one or two inserted, or the line
+// written twice; or drops the "$". The result may be a
 // program palbart rejects; the test then wants pal2tarn to refuse it too.
 void Mutate()
 {
@@ -953,12 +1127,17 @@ void Mutate()
     }
     if (lines.size() < 4)
         return;
-    static const char kChars[] = "ABCXYZ0123456789 ,;/()[]<>\"'+-!&^%.*=$IZ\t";
+    static const char kChars[] = "ABCXYZ0123456789 ,;/()[]<>\"'+-!&^%.*=$IZ\t\r";
     size_t n = (size_t)Between(1, (int)lines.size() - 2);
     std::string &line = lines[n];
     size_t nBody = line.size() - (line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1);
     size_t at = (size_t)Below((int)nBody + 1);
-    switch (Below(4)) {
+    switch (Below(5)) {
+    case 4:
+        // the "$" line, if the program has one, goes
+        if (lines.back().compare(0, 1, "$") == 0)
+            lines.pop_back();
+        break;
     case 0:
         if (nBody > 0)
             line.erase(at < nBody ? at : nBody - 1, 1);
@@ -1016,6 +1195,7 @@ int main(int argc, char **argv)
     }
     qwState = (uint64_t)seed * 0x2545F4914F6CDD1Dull + 1;
     fCrLf = Chance(10);
+    fStrayCr = Chance(5);
 
     // Plan the fields and their pages first, with an entry label each, so
     // that code can refer to pages further down and to other fields.
@@ -1065,7 +1245,9 @@ int main(int argc, char **argv)
         Field(f, plans);
     if (fDecimal && Chance(50))
         Line("OCTAL");
-    Line("$");
+    // palbart writes the same tape without the "$" (it warns of it)
+    if (!Chance(5))
+        Line("$");
     if (fMutate)
         Mutate();
     fwrite(sOut.data(), 1, sOut.size(), stdout);

@@ -16,7 +16,7 @@ cd "$work" || exit 1
 failed=0
 
 # (in a subshell whose messages are dropped: palbart crashes on some)
-palbart_status=$( (timeout 5 palbart input.pal >/dev/null 2>&1; echo $?) 2>/dev/null )
+palbart_status=$( (timeout 5 palbart -\$ input.pal >/dev/null 2>&1; echo $?) 2>/dev/null )
 expected_palbart=$(<"$folder/palbart")
 case $expected_palbart in
   rejects) (( palbart_status != 0 )) || { echo "FAIL: palbart accepts this program"; failed=1; } ;;
