@@ -335,10 +335,7 @@ bool HostWriteAll(int fd, const void *pData, size_t cbData)
 struct OUTPUT {
     int       fd;
     bool      fDirect;
-    bool      fTargetExists;
     bool      fKeepTarget;      // the file replaced turned out to be an input
-    dev_t     nDevice;          // the file replaced, when it exists
-    ino_t     nInode;
     char      szName[HOST_PATH_SIZE];     // as the program gave it
     char      szTarget[HOST_PATH_SIZE];   // the path renamed over (links followed)
     char      szTemp[HOST_PATH_SIZE];     // empty for a direct output
@@ -462,7 +459,6 @@ static OUTPUT *EnterTarget(const char *pName)
     pOut->fd = -1;
     pOut->fDirect = false;
     pOut->szTemp[0] = '\0';
-    pOut->fTargetExists = false;
     pOut->fKeepTarget = false;
     snprintf(pOut->szName, sizeof pOut->szName, "%s", pName);
     if (!TargetPath(pName, pOut->szTarget, sizeof pOut->szTarget)) {
@@ -479,9 +475,6 @@ static OUTPUT *EnterTarget(const char *pName)
         if (access(pOut->szTarget, W_OK) != 0) {
             return nullptr;
         }
-        pOut->fTargetExists = true;
-        pOut->nDevice = st.st_dev;
-        pOut->nInode = st.st_ino;
     }
     InstallHandlers();
     nOutputs++;
@@ -522,7 +515,6 @@ int HostCreateOutput(const char *pName)
         OUTPUT *pOut = &aOutputs[nOutputs++];
         pOut->fd = fd;
         pOut->fDirect = true;
-        pOut->fTargetExists = false;
         pOut->fKeepTarget = true;
         pOut->szTemp[0] = '\0';
         pOut->szTarget[0] = '\0';
@@ -587,13 +579,17 @@ static int IdentifyWritten(int fd, HOST_FILE *aFiles)
     if (pOut == nullptr || pOut->fDirect) {
         return 1;
     }
+    // The file under the target's name now, not when the output was
+    // entered: another run may have put its own file there since, and the
+    // inode of the one it replaced may already be a temporary of this run.
     HOST_FILE *pTarget = &aFiles[1];
-    pTarget->fExists = pOut->fTargetExists;
+    struct stat st;
+    pTarget->fExists = stat(pOut->szTarget, &st) == 0;
     pTarget->fRegular = true;
     pTarget->fStream = false;
-    pTarget->nDevice = pOut->fTargetExists ? pOut->nDevice : 0;
-    pTarget->nInode = pOut->fTargetExists ? pOut->nInode : 0;
-    snprintf(pTarget->szPath, sizeof pTarget->szPath, "%s", pOut->fTargetExists ? "" : pOut->szTarget);
+    pTarget->nDevice = pTarget->fExists ? st.st_dev : 0;
+    pTarget->nInode = pTarget->fExists ? st.st_ino : 0;
+    snprintf(pTarget->szPath, sizeof pTarget->szPath, "%s", pTarget->fExists ? "" : pOut->szTarget);
     return 2;
 }
 

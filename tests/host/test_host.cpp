@@ -267,6 +267,30 @@ TEST(HostOutput, AnEndWithoutCommitLeavesNoOutputUnderItsName)
     EXPECT_EQ(Listing(), "src.trn ");
 }
 
+// The file an output replaces is the one under its name when the outputs
+// are compared: a run beside this one may have put its own file there, and
+// the file it replaced lives on elsewhere (or its inode is reused by a
+// temporary of this run, which then looked like the other output).
+TEST(HostOutput, TheFileReplacedIsTheOneUnderTheNameNow)
+{
+    ScratchDir dir;
+    WriteFile("p.lst", "old listing");
+    int fdList = HostCreateOutput("p.lst");
+    ASSERT_GE(fdList, 0);
+    ASSERT_EQ(rename("p.lst", "moved.lst"), 0);
+    int fdMoved = open("moved.lst", O_RDONLY);
+    ASSERT_GE(fdMoved, 0);
+    EXPECT_FALSE(HostOutputClash(fdList, fdMoved));
+    WriteFile("p.lst", "another run's listing");
+    int fdNow = open("p.lst", O_RDONLY);
+    ASSERT_GE(fdNow, 0);
+    EXPECT_TRUE(HostOutputClash(fdList, fdNow));
+    close(fdNow);
+    close(fdMoved);
+    close(fdList);
+    HostDiscardOutputs();
+}
+
 TEST(HostOutput, ARenameThatFailsLeavesNoOutputOfTheRun)
 {
     ScratchDir dir;
