@@ -21,6 +21,7 @@ test_needs=(
   "vim:vim"
   "faketime:faketime"
   "valgrind:valgrind"
+  "python3:python3"
   "clang:clang++"
   "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
