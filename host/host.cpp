@@ -219,9 +219,9 @@ static bool InProcesses(const char *pPath)
     return strncmp(pPath, "/proc/", 6) == 0;
 }
 
-// True when the name, or a link of the chain it starts, lies in /proc:
-// /proc/self/fd/1, /dev/fd/1, /dev/stdout (a link to /proc/self/fd/1).
-static bool LeadsThroughProcesses(const char *pName)
+// Follows the chain of links a name starts, each step resolved, until
+// pMatch takes a path (copied to pFound) or the chain ends.
+static bool FindInLinkChain(const char *pName, bool (*pMatch)(const char *), char *pFound, size_t nMax)
 {
     char szName[HOST_PATH_SIZE];
     snprintf(szName, sizeof szName, "%s", pName);
@@ -230,7 +230,8 @@ static bool LeadsThroughProcesses(const char *pName)
         if (!HostResolvePath(szName, szPath, sizeof szPath)) {
             return false;
         }
-        if (InProcesses(szPath)) {
+        if (pMatch(szPath)) {
+            snprintf(pFound, nMax, "%s", szPath);
             return true;
         }
         if (!NextLink(szPath, szName, sizeof szName)) {
@@ -238,6 +239,14 @@ static bool LeadsThroughProcesses(const char *pName)
         }
     }
     return false;
+}
+
+// True when the name, or a link of the chain it starts, lies in /proc:
+// /proc/self/fd/1, /dev/fd/1, /dev/stdout (a link to /proc/self/fd/1).
+static bool LeadsThroughProcesses(const char *pName)
+{
+    static char szFound[HOST_PATH_SIZE];
+    return FindInLinkChain(pName, InProcesses, szFound, sizeof szFound);
 }
 
 bool HostIsSpecialName(const char *pName)
@@ -382,41 +391,38 @@ static void InstallHandlers()
     }
 }
 
-// True when the name, through its chain of links, is /proc/self/fd/N or
-// /proc/PID/fd/N of this process for a standard descriptor N that was
-// closed when the run began (and now holds /dev/null).
-static bool LeadsToClosedDescriptor(const char *pName)
+// The number part of a path that names a descriptor of this process
+// (/proc/self/fd/N, /proc/thread-self/fd/N, /proc/PID/fd/N), or null.
+static const char *OwnDescriptorNumber(const char *pPath)
 {
-    if (nClosedAtStart == 0) {
-        return false;
-    }
     char szOwn[32];
     snprintf(szOwn, sizeof szOwn, "/proc/%ld/fd/", static_cast<long>(getpid()));
-    char szName[HOST_PATH_SIZE];
-    snprintf(szName, sizeof szName, "%s", pName);
-    for (int nDepth = 0; nDepth <= HOST_MAX_LINK_DEPTH; nDepth++) {
-        char szPath[HOST_PATH_SIZE];
-        if (!HostResolvePath(szName, szPath, sizeof szPath)) {
-            return false;
-        }
-        const char *pNumber = nullptr;
-        if (strncmp(szPath, "/proc/self/fd/", 14) == 0) {
-            pNumber = szPath + 14;
-        } else if (strncmp(szPath, "/proc/thread-self/fd/", 21) == 0) {
-            pNumber = szPath + 21;
-        } else if (strncmp(szPath, szOwn, strlen(szOwn)) == 0) {
-            pNumber = szPath + strlen(szOwn);
-        }
-        if (pNumber != nullptr) {
-            return pNumber[0] >= '0' && pNumber[0] <= '2' && pNumber[1] == '\0' &&
-                   (nClosedAtStart & (1u << (pNumber[0] - '0'))) != 0;
-        }
-        // /proc/self itself is a link: follow the chain one step.
-        if (!NextLink(szPath, szName, sizeof szName)) {
-            return false;
+    for (const char *pPrefix : {"/proc/self/fd/", "/proc/thread-self/fd/", static_cast<const char *>(szOwn)}) {
+        size_t nPrefix = strlen(pPrefix);
+        if (strncmp(pPath, pPrefix, nPrefix) == 0) {
+            return pPath + nPrefix;
         }
     }
-    return false;
+    return nullptr;
+}
+
+static bool IsOwnDescriptor(const char *pPath)
+{
+    return OwnDescriptorNumber(pPath) != nullptr;
+}
+
+// True when the name, through its chain of links (/proc/self itself is
+// one), is a descriptor of this process for a standard descriptor N that
+// was closed when the run began (and now holds /dev/null).
+static bool LeadsToClosedDescriptor(const char *pName)
+{
+    static char szFound[HOST_PATH_SIZE];
+    if (nClosedAtStart == 0 || !FindInLinkChain(pName, IsOwnDescriptor, szFound, sizeof szFound)) {
+        return false;
+    }
+    const char *pNumber = OwnDescriptorNumber(szFound);
+    return pNumber[0] >= '0' && pNumber[0] <= '2' && pNumber[1] == '\0' &&
+           (nClosedAtStart & (1u << (pNumber[0] - '0'))) != 0;
 }
 
 // The path an output replaces: the file its name leads to, links followed.
