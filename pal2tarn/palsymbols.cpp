@@ -14,7 +14,7 @@ PalTarnValues palTarnValues;
 
 // Every word of the source that could be a name, by its key: its one
 // spelling (upper case), or empty where two spellings meet.
-static std::map<std::string, std::string> palSpellings;
+static std::unordered_map<std::string, std::string> palSpellings;
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
@@ -148,12 +148,16 @@ const PalDirective *PalFindDirective(const std::string &key)
 {
     // A tag of a directive's name takes it over: from its definition on in
     // the first pass, everywhere in the second (palbart's table keeps it).
+    // Most words asked about are no directive: that index first.
+    auto itDirective = mapDirectives.find(key);
+    if (itDirective == mapDirectives.end()) {
+        return nullptr;
+    }
     auto it = palNames.mapSymbols.find(key);
     if (it != palNames.mapSymbols.end() && it->second.nKind != PK_UNDEFINED) {
         return nullptr;
     }
-    auto itDirective = mapDirectives.find(key);
-    return (itDirective == mapDirectives.end()) ? nullptr : itDirective->second;
+    return itDirective->second;
 }
 
 bool PalIsDirective(const std::string &key)
