@@ -53,28 +53,11 @@ void PalReportAlways(const std::string &text)
     palReader.fStatementError = true;
 }
 
-char PalPeek()
-{
-    return palReader.nPos < palReader.pText->size() ? (*palReader.pText)[palReader.nPos] : '\0';
-}
-
-bool PalIsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\f';
-}
-
-// palbart reads a ">" between terms as a blank (PalSkipBlanks closes a body
-// with it).
-bool PalIsBlankOrClose(char c)
-{
-    return PalIsBlank(c) || c == '>';
-}
-
 
 // Blanks; a ">" is one too: it closes a conditional body being assembled
 // (the text after it joins the statement), and palbart reads one that
 // closes nothing (as after a skip that a "$" ended) as a blank.
-void PalSkipBlanks()
+void PalSkipBlanksOn()
 {
     for (;;) {
         char c = PalPeek();
@@ -91,22 +74,6 @@ void PalSkipBlanks()
     }
 }
 
-bool PalIsAlpha(char c)
-{
-    return isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-bool PalIsAlnum(char c)
-{
-    return isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-// The end of a statement: a new statement, a comment, the line's end, or
-// the end of a conditional body.
-bool PalAtTerminator(char c)
-{
-    return c == '\0' || c == ';' || c == '/';
-}
 
 std::string PalScanName()
 {

@@ -83,7 +83,7 @@ std::string PalSymbolKey(const std::string &name)
     // Formed in place: every name of every statement comes here.
     std::string sKey(name, 0, static_cast<size_t>(P_SIGNIFICANT));
     for (char &c : sKey) {
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        c = PalToUpper(c);
     }
     return sKey;
 }
@@ -199,7 +199,7 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
     }
     std::string sUpper;
     for (char c : spelling) {
-        sUpper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        sUpper += PalToUpper(c);
     }
     if (palReader.nPass == 2 && sName != sUpper) {
         palNames.nRenamed++;
@@ -224,7 +224,7 @@ void PalLearnSpellings()
             }
             std::string sUpper;
             for (size_t k = nStart; k < n; k++) {
-                sUpper += static_cast<char>(toupper(static_cast<unsigned char>(line[k])));
+                sUpper += PalToUpper(line[k]);
             }
             std::string sKey = PalSymbolKey(sUpper);
             auto it = palSpellings.find(sKey);
