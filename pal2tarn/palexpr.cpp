@@ -291,7 +291,7 @@ static PalValue EvaluateGroup()
     if (cUnary == '-') {
         g.nWide = (-g.nWide) & P_WORD_MASK;
         g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
-        g.sTarn = "-" + g.sTarn;
+        g.sTarn.insert(0, 1, '-');
     }
     while (IsOperator(PalPeek())) {
         char op = PalPeek();
@@ -357,7 +357,7 @@ static PalValue EvaluateGroup()
 PalValue PalEvaluateGroups(char cClose)
 {
     PalValue v = EvaluateGroup();
-    v.vGroups.push_back(v.sOprName);
+    std::string sFirstKey = v.sOprName;   // the first of vGroups, should a second group come
     for (;;) {
         size_t nBefore = palReader.nPos;
         // (a ")" that is a character constant, as in "), closes nothing)
@@ -380,11 +380,15 @@ PalValue PalEvaluateGroups(char cClose)
         }
         PalValue g = EvaluateGroup();
         v.nWide = (v.nWide & P_WORD_MASK) | (g.nWide & P_WORD_MASK);
-        v.sTarn += "|" + g.sTarn;
+        v.sTarn += '|';
+        v.sTarn += g.sTarn;
         v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
         v.fOK = v.fOK && g.fOK && g.fSingle;
         v.fComment = v.fComment || g.fComment;
         v.fPool = v.fPool || g.fPool;
+        if (v.vGroups.empty()) {
+            v.vGroups.push_back(std::move(sFirstKey));
+        }
         v.vGroups.push_back(g.sOprName);
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
@@ -467,17 +471,21 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         v.fOK = fOK;
         return v;
     }
-    PalValue a = PalEvaluateGroups(cClose);
-    PWORD nAddress = static_cast<PWORD>(a.nWide & P_WORD_MASK);
-    bool fAddressOK = a.fOK && a.nTarn == nAddress;
-    v = a;
+    v = PalEvaluateGroups(cClose);
+    PWORD nAddress = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    bool fAddressOK = v.fOK && v.nTarn == nAddress;
+    std::string sAddress = std::move(v.sTarn);   // the address's text; v's own is the whole word's
     v.fSingle = false;
     if ((nAddress & P_PAGE_MASK) == 0) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | nAddress);
-        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+        v.sTarn = std::move(sOp);
+        v.sTarn += fIndirect ? " @" : " ";
+        v.sTarn += sAddress;
     } else if ((nAddress & P_PAGE_MASK) == (palPlace.nLoc & P_PAGE_MASK)) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | P_CURRENT | (nAddress & P_OFFSET_MASK));
-        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+        v.sTarn = std::move(sOp);
+        v.sTarn += fIndirect ? " @" : " ";
+        v.sTarn += sAddress;
     } else {
         if (fIndirect) {
             PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
@@ -486,14 +494,14 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         int nPage = PalPoolPage();
         int nEntry = PalEnterPool(nPage, nAddress, true);
         if (nEntry >= 0 && palReader.nPass == 2 && !palReader.fSandbox && fAddressOK) {
-            PalSetPoolValueText(nEntry, a.sTarn);
+            PalSetPoolValueText(nEntry, sAddress);
         }
         PWORD nLink = (nEntry >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nEntry)].nAddress : 0;
         nWord |= static_cast<PWORD>(P_INDIRECT | P_CURRENT | (nLink & P_OFFSET_MASK));
         if (palReader.nPass == 2) {
             palExpr.nLinksMade++;
         }
-        v.sTarn = sOp + " @" + PalUsePool(nEntry, a.sTarn, fAddressOK, nPage == 0);
+        v.sTarn = sOp + " @" + PalUsePool(nEntry, sAddress, fAddressOK, nPage == 0);
         if (nPage == 0) {
             PalNoteLinkOnPageZero();
         }
@@ -587,7 +595,7 @@ PalValue PalEvaluateWord(char cClose)
         return PalMakeValue(0, "0");
     }
     PalValue v = PalEvaluateGroups(cClose);
-    return TarnMicroinstructions(v);
+    return TarnMicroinstructions(std::move(v));
 }
 
 // The operand of "*", PAGE, FIELD, ZBLOCK and RELOC: one group; a blank

@@ -488,6 +488,7 @@ void PalResetPlace()
     }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
+    palOutput.vecItems.reserve(palSource.vecPieces.size());   // about a statement a line: no regrowth
     palOutput.vecLateEquates.clear();
 }
 
