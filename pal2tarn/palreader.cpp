@@ -2,6 +2,7 @@
 // lines as palbart reads them, the scanners, and the messages.
 #include "palreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -94,34 +95,6 @@ std::string PalStatementText(size_t nStart)
 }
 
 
-// Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
-// file. palbart deletes every carriage return, wherever it stands.
-static std::vector<std::string> SplitLines(const std::string &source)
-{
-    std::vector<std::string> lines;
-    std::string cur;
-    bool fOpen = false;
-    for (char c : source) {
-        if (c == '\032') {
-            break;
-        }
-        if (c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            fOpen = false;
-            continue;
-        }
-        if (c != '\r') {
-            cur += c;
-        }
-        fOpen = true;
-    }
-    if (fOpen) {
-        lines.push_back(cur);
-    }
-    return lines;
-}
-
 // palbart turns each tab of a piece into blanks up to the next multiple of
 // eight columns (a tab in TEXT or after " is a blank) and keeps no more
 // than 130 columns: what a tab pushes past the last column is lost.
@@ -144,19 +117,38 @@ std::string PalExpandTabs(const std::string &piece)
     return out;
 }
 
+// Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
+// file. palbart deletes every carriage return, wherever it stands.
 void PalReadSource(const std::string &source)
 {
-    std::vector<std::string> lines = SplitLines(source);
-    palSource.nSourceLines = static_cast<int>(lines.size());
+    size_t nEnd = source.find('\032');
+    if (nEnd == std::string::npos) {
+        nEnd = source.size();
+    }
     // palbart reads a line of more than 130 characters as two: the first
     // 130, then the rest as a line of its own.
     palSource.vecPieces.clear();
-    for (size_t n = 0; n < lines.size(); n++) {
-        const std::string &line = lines[n];
-        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
-            palSource.vecPieces.push_back({static_cast<int>(n + 1), PalExpandTabs(line.substr(nStart, PAL_LINE_LENGTH))});
+    int nLines = 0;
+    std::string line;
+    for (size_t nPos = 0; nPos < nEnd;) {
+        size_t nNewline = source.find('\n', nPos);
+        bool fEnded = nNewline != std::string::npos && nNewline < nEnd;
+        size_t nStop = fEnded ? nNewline : nEnd;
+        line.assign(source, nPos, nStop - nPos);
+        if (line.find('\r') != std::string::npos) {
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         }
+        nLines++;
+        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
+            std::string piece = line.substr(nStart, PAL_LINE_LENGTH);
+            if (piece.find('\t') != std::string::npos) {
+                piece = PalExpandTabs(piece);
+            }
+            palSource.vecPieces.emplace_back(nLines, std::move(piece));
+        }
+        nPos = fEnded ? nNewline + 1 : nEnd;
     }
+    palSource.nSourceLines = nLines;
 }
 
 void PalResetReader()
