@@ -270,7 +270,6 @@ static bool IsOperator(char c)
 // Terms joined by operators, left to right, wide until the end.
 static PalValue EvaluateGroup()
 {
-    PalValue g;
     char cUnary = '\0';
     if (PalPeek() == '-' || PalPeek() == '+') {
         cUnary = PalPeek();
@@ -279,7 +278,7 @@ static PalValue EvaluateGroup()
             PalReport("illegal blank after an operator");
         }
     }
-    g = EvaluateTerm();
+    PalValue g = EvaluateTerm();
     if (!g.sCharForm.empty()) {
         if (cUnary == '\0') {
             g.sTarn = g.sCharForm;
@@ -403,8 +402,7 @@ static bool IsMRIAt(PalSymbol **ppSym)
         return false;
     }
     size_t nSave = palReader.nPos;
-    std::string sName = PalScanName();
-    PalSymbol *pSym = PalFindSymbol(PalSymbolKey(sName));
+    PalSymbol *pSym = PalFindSymbol(PalScanKey());
     char c = PalPeek();
     if (pSym != nullptr && pSym->nKind == PK_MRI && (PalIsBlankOrClose(c) || PalAtTerminator(c) || c == ')' || c == ']')) {
         if (pSym->sKey == "I") {
@@ -449,7 +447,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         if (!PalIsAlpha(PalPeek())) {
             break;
         }
-        std::string sKey = PalSymbolKey(PalScanName());
+        std::string sKey = PalScanKey();
         char c = PalPeek();
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
         PalSymbol *pSym = PalFindSymbol(sKey);

@@ -6,6 +6,7 @@
 #include "palreader.h"
 #include "paltarn.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -82,6 +83,22 @@ std::string PalSymbolKey(const std::string &name)
 {
     // Formed in place: every name of every statement comes here.
     std::string sKey(name, 0, static_cast<size_t>(P_SIGNIFICANT));
+    for (char &c : sKey) {
+        c = PalToUpper(c);
+    }
+    return sKey;
+}
+
+std::string PalScanKey()
+{
+    const std::string &text = *palReader.pText;
+    size_t nStart = palReader.nPos;
+    size_t n = nStart;
+    while (n < text.size() && PalIsAlnum(text[n])) {
+        n++;
+    }
+    palReader.nPos = n;
+    std::string sKey(text, nStart, std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT)));
     for (char &c : sKey) {
         c = PalToUpper(c);
     }

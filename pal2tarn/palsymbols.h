@@ -63,6 +63,8 @@ void PalResetSymbolsPass();
 // The start of a pass: no definitions met yet; only permanent names defined.
 std::string PalSymbolKey(const std::string &name);
 // The name as PAL tells names apart: upper case, six characters.
+std::string PalScanKey();
+// PalSymbolKey(PalScanName()), without the name itself.
 PalSymbol *PalFindSymbol(const std::string &key);
 // The symbol of that key, or nullptr.
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
