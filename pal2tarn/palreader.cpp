@@ -87,11 +87,12 @@ std::string PalScanName()
 
 std::string PalStatementText(size_t nStart)
 {
-    std::string s = palReader.pText->substr(nStart, palReader.nPos - nStart);
-    while (!s.empty() && PalIsBlank(s.back())) {
-        s.pop_back();
+    const std::string &text = *palReader.pText;
+    size_t nEnd = palReader.nPos;
+    while (nEnd > nStart && PalIsBlank(text[nEnd - 1])) {
+        nEnd--;
     }
-    return s;
+    return text.substr(nStart, nEnd - nStart);
 }
 
 
