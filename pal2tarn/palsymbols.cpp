@@ -15,12 +15,12 @@ PalTarnValues palTarnValues;
 
 // Every word of the source that could be a name, by its key: its one
 // spelling (upper case), or empty where two spellings meet.
-static std::unordered_map<std::string, std::string> palSpellings;
+static std::unordered_map<std::string, std::string, PalKeyHash> palSpellings;
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
 // The same, indexed: the first word of nearly every statement is looked up.
-static std::unordered_map<std::string, const PalDirective *> mapDirectives;
+static std::unordered_map<std::string, const PalDirective *, PalKeyHash> mapDirectives;
 
 struct PERMANENT {
     const char *pName;

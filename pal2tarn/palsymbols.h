@@ -38,17 +38,17 @@ struct PalDirective {
 // The names of the program. The entries themselves are written by the
 // modules that define names (through the pointers handed out).
 struct PalNames {
-    std::unordered_map<std::string, PalSymbol> mapSymbols;   // every name met, by key (never read in order)
+    std::unordered_map<std::string, PalSymbol, PalKeyHash> mapSymbols;   // every name met, by key (never read in order)
     std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;   // permanent names tarn lacks: .OPDEF?, value
-    std::unordered_set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
-    std::unordered_map<std::string, int> mapDirectiveTags;   // directive names a tag took over: the line of the first
+    std::unordered_set<std::string, PalKeyHash> setDuplicates;   // tags defined at two addresses (reported once)
+    std::unordered_map<std::string, int, PalKeyHash> mapDirectiveTags;   // directive names a tag took over: the line of the first
     int nRenamed = 0;                      // names tarn gets under another name
 };
 
 // What the first run of pass 2 learns for the second: the value each tarn
 // name gets where it is defined.
 struct PalTarnValues {
-    std::unordered_map<std::string, PWORD> mapTarnFinal;
+    std::unordered_map<std::string, PWORD, PalKeyHash> mapTarnFinal;
     bool fRecordTarnValues = false;        // this run fills mapTarnFinal
 };
 
