@@ -239,15 +239,28 @@ void PalLearnSpellings()
             while (n < line.size() && PalIsAlnum(line[n])) {
                 n++;
             }
-            std::string sUpper;
-            for (size_t k = nStart; k < n; k++) {
-                sUpper += PalToUpper(line[k]);
+            // Every word of the source comes here: its spelling is made
+            // only for a key not met before, else compared in place.
+            size_t nLength = n - nStart;
+            std::string sKey(line, nStart, std::min(nLength, static_cast<size_t>(P_SIGNIFICANT)));
+            for (char &c : sKey) {
+                c = PalToUpper(c);
             }
-            std::string sKey = PalSymbolKey(sUpper);
             auto it = palSpellings.find(sKey);
             if (it == palSpellings.end()) {
-                palSpellings[sKey] = sUpper;
-            } else if (it->second != sUpper) {
+                std::string sUpper(line, nStart, nLength);
+                for (char &c : sUpper) {
+                    c = PalToUpper(c);
+                }
+                palSpellings.emplace(std::move(sKey), std::move(sUpper));
+                continue;
+            }
+            const std::string &sKnown = it->second;
+            bool fSame = sKnown.size() == nLength;
+            for (size_t k = 0; fSame && k < nLength; k++) {
+                fSame = sKnown[k] == PalToUpper(line[nStart + k]);
+            }
+            if (!fSame) {
                 it->second.clear();   // two spellings meet: the six characters only
             }
         }
