@@ -460,16 +460,15 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         palReader.nPos = nSave;
         break;
     }
-    PalValue v;
     if (PalAtTerminator(PalPeek()) || PalPeek() == cClose) {
-        v = PalMakeValue(0, "0");
+        PalValue v = PalMakeValue(0, "0");
         v.sTarn = sOp + (fIndirect ? " @0" : " 0");
         v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
         v.nTarn = static_cast<PWORD>(v.nWide);
         v.fOK = fOK;
         return v;
     }
-    v = PalEvaluateGroups(cClose);
+    PalValue v = PalEvaluateGroups(cClose);
     PWORD nAddress = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     bool fAddressOK = v.fOK && v.nTarn == nAddress;
     std::string sAddress = std::move(v.sTarn);   // the address's text; v's own is the whole word's
@@ -514,7 +513,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
 // Microinstructions written one after another: tarn's own form when tarn
 // takes that combination; a field instruction with its field number; the
 // word itself where tarn's groups refuse what PAL simply ORs.
-static PalValue TarnMicroinstructions(PalValue v)
+static void TarnMicroinstructions(PalValue &v)
 {
     size_t nGroups = v.vGroups.size();
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
@@ -525,10 +524,10 @@ static PalValue TarnMicroinstructions(PalValue v)
         v.nTarn = nWord;
         v.fOK = true;
         v.fComment = true;
-        return v;
+        return;
     }
     if (nGroups < 2) {
-        return v;
+        return;
     }
     bool fAllOperate = true;
     for (const std::string &k : v.vGroups) {
@@ -548,7 +547,7 @@ static PalValue TarnMicroinstructions(PalValue v)
         if (fAnyOperate && (nWord & 07000) == 07000) {
             v.fOK = false;   // tarn lists only operate names together
         }
-        return v;
+        return;
     }
     PWORD nAcc = 0;
     bool fFits = true;
@@ -567,7 +566,6 @@ static PalValue TarnMicroinstructions(PalValue v)
     } else {
         v.fOK = false;
     }
-    return v;
 }
 
 // One word: a memory reference, or groups of terms ORed together.
@@ -593,7 +591,8 @@ PalValue PalEvaluateWord(char cClose)
         return PalMakeValue(0, "0");
     }
     PalValue v = PalEvaluateGroups(cClose);
-    return TarnMicroinstructions(std::move(v));
+    TarnMicroinstructions(v);
+    return v;
 }
 
 // The operand of "*", PAGE, FIELD, ZBLOCK and RELOC: one group; a blank
