@@ -142,7 +142,7 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     *pTarnValue = pSym->nValue;
     if (pSym->fPermanent) {
         PWORD nBuiltin = 0;
-        TARN_KIND k = PalTarnBuiltin(pSym->sKey, &nBuiltin);
+        TARN_KIND k = PalSymbolTarnBuiltin(pSym, &nBuiltin);
         if ((k == TK_OPR || k == TK_IOT) && nBuiltin == pSym->nValue) {
             return pSym->sKey;
         }
@@ -421,7 +421,7 @@ static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
     *pOK = true;
     if (pSym->fPermanent) {
         PWORD n = 0;
-        if (PalTarnBuiltin(pSym->sKey, &n) == TK_MRI && n == pSym->nValue) {
+        if (PalSymbolTarnBuiltin(pSym, &n) == TK_MRI && n == pSym->nValue) {
             return pSym->sKey;
         }
         PalNeedHeaderName(pSym->sKey, true, pSym->nValue);   // a .OPDEF at the top

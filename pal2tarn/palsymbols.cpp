@@ -130,6 +130,9 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
         s.sTarn = p.pName;
         s.nTarnValue = p.nValue;
         s.fTarnWritten = false;
+        s.fBuiltinKnown = false;
+        s.nBuiltinKind = TK_NONE;
+        s.nBuiltinValue = 0;
     }
 }
 
@@ -158,7 +161,26 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
     s.nDefsPass = 0;
     s.nTarnValue = 0;
     s.fTarnWritten = false;
+    s.fBuiltinKnown = false;
+    s.nBuiltinKind = TK_NONE;
+    s.nBuiltinValue = 0;
     return &s;
+}
+
+TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
+{
+    // The key never changes: tarn's table is asked once (every memory
+    // reference asks of its opcode).
+    if (!pSym->fBuiltinKnown) {
+        PWORD n = 0;
+        pSym->nBuiltinKind = PalTarnBuiltin(pSym->sKey, &n);
+        pSym->nBuiltinValue = n;
+        pSym->fBuiltinKnown = true;
+    }
+    if (pSym->nBuiltinKind != TK_NONE) {
+        *pValue = pSym->nBuiltinValue;
+    }
+    return pSym->nBuiltinKind;
 }
 
 const PalDirective *PalFindDirective(const std::string &key)

@@ -3,6 +3,7 @@
 // palbart's directives (found here, handled by the directives module).
 #pragma once
 
+#include "paltarn.h"
 #include "paltypes.h"
 
 #include <map>
@@ -26,6 +27,9 @@ struct PalSymbol {
     std::string sTarn;         // the tarn name of the definition in force
     PWORD       nTarnValue;    // the value tarn gives that name
     bool        fTarnWritten;  // that tarn name is defined above the line being written
+    bool        fBuiltinKnown; // tarn's table was asked of the key:
+    TARN_KIND   nBuiltinKind;  // tarn's own meaning of it
+    PWORD       nBuiltinValue; // and its value
 };
 
 // A directive of palbart's and its handler; the table is the directives
@@ -69,6 +73,8 @@ PalSymbol *PalFindSymbol(const std::string &key);
 // The symbol of that key, or nullptr.
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
 // The symbol of that key, entered undefined when new.
+TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue);
+// PalTarnBuiltin of the symbol's key, asked of tarn's table once per symbol.
 const PalDirective *PalFindDirective(const std::string &key);
 // The directive of that key, or nullptr (also once a tag took the name over).
 bool PalIsDirective(const std::string &key);
