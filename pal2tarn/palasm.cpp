@@ -315,9 +315,12 @@ static void ProcessLine(const std::string &line)
         }
         if (c == '/') {
             fCommentMet = true;
-            sComment = line.substr(palReader.nPos + 1);
-            if (!sComment.empty() && PalIsBlank(sComment[0])) {
-                sComment.erase(0, 1);
+            if (palReader.nPass == 2) {   // only the second pass writes it
+                size_t nFrom = palReader.nPos + 1;
+                if (nFrom < line.size() && PalIsBlank(line[nFrom])) {
+                    nFrom++;
+                }
+                sComment.assign(line, nFrom, std::string::npos);
             }
             break;
         }

@@ -142,7 +142,7 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     *pTarnValue = pSym->nValue;
     if (pSym->fPermanent) {
         PWORD nBuiltin = 0;
-        TARN_KIND k = PalTarnBuiltin(pSym->sKey, &nBuiltin);
+        TARN_KIND k = PalSymbolTarnBuiltin(pSym, &nBuiltin);
         if ((k == TK_OPR || k == TK_IOT) && nBuiltin == pSym->nValue) {
             return pSym->sKey;
         }
@@ -270,7 +270,6 @@ static bool IsOperator(char c)
 // Terms joined by operators, left to right, wide until the end.
 static PalValue EvaluateGroup()
 {
-    PalValue g;
     char cUnary = '\0';
     if (PalPeek() == '-' || PalPeek() == '+') {
         cUnary = PalPeek();
@@ -279,7 +278,7 @@ static PalValue EvaluateGroup()
             PalReport("illegal blank after an operator");
         }
     }
-    g = EvaluateTerm();
+    PalValue g = EvaluateTerm();
     if (!g.sCharForm.empty()) {
         if (cUnary == '\0') {
             g.sTarn = g.sCharForm;
@@ -291,7 +290,7 @@ static PalValue EvaluateGroup()
     if (cUnary == '-') {
         g.nWide = (-g.nWide) & P_WORD_MASK;
         g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
-        g.sTarn = "-" + g.sTarn;
+        g.sTarn.insert(0, 1, '-');
     }
     while (IsOperator(PalPeek())) {
         char op = PalPeek();
@@ -357,7 +356,7 @@ static PalValue EvaluateGroup()
 PalValue PalEvaluateGroups(char cClose)
 {
     PalValue v = EvaluateGroup();
-    v.vGroups.push_back(v.sOprName);
+    std::string sFirstKey = v.sOprName;   // the first of vGroups, should a second group come
     for (;;) {
         size_t nBefore = palReader.nPos;
         // (a ")" that is a character constant, as in "), closes nothing)
@@ -380,11 +379,15 @@ PalValue PalEvaluateGroups(char cClose)
         }
         PalValue g = EvaluateGroup();
         v.nWide = (v.nWide & P_WORD_MASK) | (g.nWide & P_WORD_MASK);
-        v.sTarn += "|" + g.sTarn;
+        v.sTarn += '|';
+        v.sTarn += g.sTarn;
         v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
         v.fOK = v.fOK && g.fOK && g.fSingle;
         v.fComment = v.fComment || g.fComment;
         v.fPool = v.fPool || g.fPool;
+        if (v.vGroups.empty()) {
+            v.vGroups.push_back(std::move(sFirstKey));
+        }
         v.vGroups.push_back(g.sOprName);
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
@@ -399,8 +402,7 @@ static bool IsMRIAt(PalSymbol **ppSym)
         return false;
     }
     size_t nSave = palReader.nPos;
-    std::string sName = PalScanName();
-    PalSymbol *pSym = PalFindSymbol(PalSymbolKey(sName));
+    PalSymbol *pSym = PalFindSymbol(PalScanKey());
     char c = PalPeek();
     if (pSym != nullptr && pSym->nKind == PK_MRI && (PalIsBlankOrClose(c) || PalAtTerminator(c) || c == ')' || c == ']')) {
         if (pSym->sKey == "I") {
@@ -419,7 +421,7 @@ static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
     *pOK = true;
     if (pSym->fPermanent) {
         PWORD n = 0;
-        if (PalTarnBuiltin(pSym->sKey, &n) == TK_MRI && n == pSym->nValue) {
+        if (PalSymbolTarnBuiltin(pSym, &n) == TK_MRI && n == pSym->nValue) {
             return pSym->sKey;
         }
         PalNeedHeaderName(pSym->sKey, true, pSym->nValue);   // a .OPDEF at the top
@@ -445,7 +447,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         if (!PalIsAlpha(PalPeek())) {
             break;
         }
-        std::string sKey = PalSymbolKey(PalScanName());
+        std::string sKey = PalScanKey();
         char c = PalPeek();
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
         PalSymbol *pSym = PalFindSymbol(sKey);
@@ -458,26 +460,29 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         palReader.nPos = nSave;
         break;
     }
-    PalValue v;
     if (PalAtTerminator(PalPeek()) || PalPeek() == cClose) {
-        v = PalMakeValue(0, "0");
+        PalValue v = PalMakeValue(0, "0");
         v.sTarn = sOp + (fIndirect ? " @0" : " 0");
         v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
         v.nTarn = static_cast<PWORD>(v.nWide);
         v.fOK = fOK;
         return v;
     }
-    PalValue a = PalEvaluateGroups(cClose);
-    PWORD nAddress = static_cast<PWORD>(a.nWide & P_WORD_MASK);
-    bool fAddressOK = a.fOK && a.nTarn == nAddress;
-    v = a;
+    PalValue v = PalEvaluateGroups(cClose);
+    PWORD nAddress = static_cast<PWORD>(v.nWide & P_WORD_MASK);
+    bool fAddressOK = v.fOK && v.nTarn == nAddress;
+    std::string sAddress = std::move(v.sTarn);   // the address's text; v's own is the whole word's
     v.fSingle = false;
     if ((nAddress & P_PAGE_MASK) == 0) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | nAddress);
-        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+        v.sTarn = std::move(sOp);
+        v.sTarn += fIndirect ? " @" : " ";
+        v.sTarn += sAddress;
     } else if ((nAddress & P_PAGE_MASK) == (palPlace.nLoc & P_PAGE_MASK)) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | P_CURRENT | (nAddress & P_OFFSET_MASK));
-        v.sTarn = sOp + (fIndirect ? " @" : " ") + a.sTarn;
+        v.sTarn = std::move(sOp);
+        v.sTarn += fIndirect ? " @" : " ";
+        v.sTarn += sAddress;
     } else {
         if (fIndirect) {
             PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
@@ -486,14 +491,14 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         int nPage = PalPoolPage();
         int nEntry = PalEnterPool(nPage, nAddress, true);
         if (nEntry >= 0 && palReader.nPass == 2 && !palReader.fSandbox && fAddressOK) {
-            PalSetPoolValueText(nEntry, a.sTarn);
+            PalSetPoolValueText(nEntry, sAddress);
         }
         PWORD nLink = (nEntry >= 0) ? palPlace.vecPoolWords[static_cast<size_t>(nEntry)].nAddress : 0;
         nWord |= static_cast<PWORD>(P_INDIRECT | P_CURRENT | (nLink & P_OFFSET_MASK));
         if (palReader.nPass == 2) {
             palExpr.nLinksMade++;
         }
-        v.sTarn = sOp + " @" + PalUsePool(nEntry, a.sTarn, fAddressOK, nPage == 0);
+        v.sTarn = sOp + " @" + PalUsePool(nEntry, sAddress, fAddressOK, nPage == 0);
         if (nPage == 0) {
             PalNoteLinkOnPageZero();
         }
@@ -508,7 +513,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
 // Microinstructions written one after another: tarn's own form when tarn
 // takes that combination; a field instruction with its field number; the
 // word itself where tarn's groups refuse what PAL simply ORs.
-static PalValue TarnMicroinstructions(PalValue v)
+static void TarnMicroinstructions(PalValue &v)
 {
     size_t nGroups = v.vGroups.size();
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
@@ -519,10 +524,10 @@ static PalValue TarnMicroinstructions(PalValue v)
         v.nTarn = nWord;
         v.fOK = true;
         v.fComment = true;
-        return v;
+        return;
     }
     if (nGroups < 2) {
-        return v;
+        return;
     }
     bool fAllOperate = true;
     for (const std::string &k : v.vGroups) {
@@ -542,7 +547,7 @@ static PalValue TarnMicroinstructions(PalValue v)
         if (fAnyOperate && (nWord & 07000) == 07000) {
             v.fOK = false;   // tarn lists only operate names together
         }
-        return v;
+        return;
     }
     PWORD nAcc = 0;
     bool fFits = true;
@@ -561,7 +566,6 @@ static PalValue TarnMicroinstructions(PalValue v)
     } else {
         v.fOK = false;
     }
-    return v;
 }
 
 // One word: a memory reference, or groups of terms ORed together.
@@ -587,7 +591,8 @@ PalValue PalEvaluateWord(char cClose)
         return PalMakeValue(0, "0");
     }
     PalValue v = PalEvaluateGroups(cClose);
-    return TarnMicroinstructions(v);
+    TarnMicroinstructions(v);
+    return v;
 }
 
 // The operand of "*", PAGE, FIELD, ZBLOCK and RELOC: one group; a blank

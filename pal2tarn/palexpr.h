@@ -22,7 +22,7 @@ struct PalValue {
     bool        fComment;   // the PAL text is worth keeping beside the tarn text
     std::string sOprName;   // a lone term naming a permanent symbol (its key)
     std::string sCharForm;  // a character constant's tarn form, for a term that leads its group
-    std::vector<std::string> vGroups;   // the key of each blank-separated group that is a lone permanent name
+    std::vector<std::string> vGroups;   // with two groups or more: the key of each that is a lone permanent name
     bool        fPool;      // refers to a literal's word (named at the end of the tarn source)
     PWIDE       nFieldBits; // a tag's field times 10000: added where it is an operand after the first
 };

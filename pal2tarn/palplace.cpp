@@ -387,21 +387,33 @@ std::string PalUsePool(int nWord, const std::string &inner, bool fInnerOK, bool 
 // ---- Items of the tarn source ---------------------------------------------
 
 
-void PalAddItem(ITEM_KIND k, const std::string &text, const std::string &comment)
+// An item formed in its place in the outline, its texts moved in.
+static void PushItem(ITEM_KIND k, std::string &&labels, std::string &&text, std::string &&comment)
+{
+    OutItem &item = palOutput.vecItems.emplace_back();
+    item.nKind = k;
+    item.nLine = palReader.nLine;
+    item.sLabels = std::move(labels);
+    item.sText = std::move(text);
+    item.sComment = std::move(comment);
+    item.nVisit = palPlace.nVisit;
+}
+
+void PalAddItem(ITEM_KIND k, std::string text, std::string comment)
 {
     if (palReader.nPass != 2) {
         return;
     }
     // Labels wait for the next statement; a comment line does not take them.
     if (k == IK_STATEMENT) {
-        palOutput.vecItems.push_back({k, palReader.nLine, palPlace.sPendingLabels, text, comment, palPlace.nVisit});
+        PushItem(k, std::move(palPlace.sPendingLabels), std::move(text), std::move(comment));
         palPlace.sPendingLabels.clear();
     } else if (k == IK_EQUATE && !palPlace.sPendingLabels.empty()) {
-        palOutput.vecItems.push_back({IK_STATEMENT, palReader.nLine, palPlace.sPendingLabels, "", "", palPlace.nVisit});
+        PushItem(IK_STATEMENT, std::move(palPlace.sPendingLabels), "", "");
         palPlace.sPendingLabels.clear();
-        palOutput.vecItems.push_back({k, palReader.nLine, "", text, comment, palPlace.nVisit});
+        PushItem(k, "", std::move(text), std::move(comment));
     } else {
-        palOutput.vecItems.push_back({k, palReader.nLine, "", text, comment, palPlace.nVisit});
+        PushItem(k, "", std::move(text), std::move(comment));
     }
 }
 
@@ -488,6 +500,7 @@ void PalResetPlace()
     }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
+    palOutput.vecItems.reserve(palSource.vecPieces.size());   // about a statement a line: no regrowth
     palOutput.vecLateEquates.clear();
 }
 

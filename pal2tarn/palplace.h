@@ -169,7 +169,7 @@ void PalDropRefs(size_t nRefsBefore);
 // The references made since are written as numbers: their words by name.
 void PalSettlePools();
 // After the last pass: which visits keep tarn's pool, which words are named.
-void PalAddItem(ITEM_KIND k, const std::string &text, const std::string &comment);
+void PalAddItem(ITEM_KIND k, std::string text, std::string comment);
 // An item of the tarn source (pass 2); a statement takes the pending labels.
 void PalAddLateEquate(const std::string &text);
 // An equate written at the end of the source, where every name it uses is defined.

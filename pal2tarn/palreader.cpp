@@ -2,6 +2,7 @@
 // lines as palbart reads them, the scanners, and the messages.
 #include "palreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -53,28 +54,11 @@ void PalReportAlways(const std::string &text)
     palReader.fStatementError = true;
 }
 
-char PalPeek()
-{
-    return palReader.nPos < palReader.pText->size() ? (*palReader.pText)[palReader.nPos] : '\0';
-}
-
-bool PalIsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\f';
-}
-
-// palbart reads a ">" between terms as a blank (PalSkipBlanks closes a body
-// with it).
-bool PalIsBlankOrClose(char c)
-{
-    return PalIsBlank(c) || c == '>';
-}
-
 
 // Blanks; a ">" is one too: it closes a conditional body being assembled
 // (the text after it joins the statement), and palbart reads one that
 // closes nothing (as after a skip that a "$" ended) as a blank.
-void PalSkipBlanks()
+void PalSkipBlanksOn()
 {
     for (;;) {
         char c = PalPeek();
@@ -91,22 +75,6 @@ void PalSkipBlanks()
     }
 }
 
-bool PalIsAlpha(char c)
-{
-    return isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-bool PalIsAlnum(char c)
-{
-    return isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-// The end of a statement: a new statement, a comment, the line's end, or
-// the end of a conditional body.
-bool PalAtTerminator(char c)
-{
-    return c == '\0' || c == ';' || c == '/';
-}
 
 std::string PalScanName()
 {
@@ -119,41 +87,14 @@ std::string PalScanName()
 
 std::string PalStatementText(size_t nStart)
 {
-    std::string s = palReader.pText->substr(nStart, palReader.nPos - nStart);
-    while (!s.empty() && PalIsBlank(s.back())) {
-        s.pop_back();
+    const std::string &text = *palReader.pText;
+    size_t nEnd = palReader.nPos;
+    while (nEnd > nStart && PalIsBlank(text[nEnd - 1])) {
+        nEnd--;
     }
-    return s;
+    return text.substr(nStart, nEnd - nStart);
 }
 
-
-// Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
-// file. palbart deletes every carriage return, wherever it stands.
-static std::vector<std::string> SplitLines(const std::string &source)
-{
-    std::vector<std::string> lines;
-    std::string cur;
-    bool fOpen = false;
-    for (char c : source) {
-        if (c == '\032') {
-            break;
-        }
-        if (c == '\n') {
-            lines.push_back(cur);
-            cur.clear();
-            fOpen = false;
-            continue;
-        }
-        if (c != '\r') {
-            cur += c;
-        }
-        fOpen = true;
-    }
-    if (fOpen) {
-        lines.push_back(cur);
-    }
-    return lines;
-}
 
 // palbart turns each tab of a piece into blanks up to the next multiple of
 // eight columns (a tab in TEXT or after " is a blank) and keeps no more
@@ -177,19 +118,38 @@ std::string PalExpandTabs(const std::string &piece)
     return out;
 }
 
+// Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
+// file. palbart deletes every carriage return, wherever it stands.
 void PalReadSource(const std::string &source)
 {
-    std::vector<std::string> lines = SplitLines(source);
-    palSource.nSourceLines = static_cast<int>(lines.size());
+    size_t nEnd = source.find('\032');
+    if (nEnd == std::string::npos) {
+        nEnd = source.size();
+    }
     // palbart reads a line of more than 130 characters as two: the first
     // 130, then the rest as a line of its own.
     palSource.vecPieces.clear();
-    for (size_t n = 0; n < lines.size(); n++) {
-        const std::string &line = lines[n];
-        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
-            palSource.vecPieces.push_back({static_cast<int>(n + 1), PalExpandTabs(line.substr(nStart, PAL_LINE_LENGTH))});
+    int nLines = 0;
+    std::string line;
+    for (size_t nPos = 0; nPos < nEnd;) {
+        size_t nNewline = source.find('\n', nPos);
+        bool fEnded = nNewline != std::string::npos && nNewline < nEnd;
+        size_t nStop = fEnded ? nNewline : nEnd;
+        line.assign(source, nPos, nStop - nPos);
+        if (line.find('\r') != std::string::npos) {
+            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         }
+        nLines++;
+        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
+            std::string piece = line.substr(nStart, PAL_LINE_LENGTH);
+            if (piece.find('\t') != std::string::npos) {
+                piece = PalExpandTabs(piece);
+            }
+            palSource.vecPieces.emplace_back(nLines, std::move(piece));
+        }
+        nPos = fEnded ? nNewline + 1 : nEnd;
     }
+    palSource.nSourceLines = nLines;
 }
 
 void PalResetReader()

@@ -74,16 +74,50 @@ void PalReportAlways(const std::string &text);
 // A problem kept even after another one on the same statement.
 void PalReportNow(const std::string &text);
 // A problem found in either pass, kept as it is.
-char PalPeek();
-bool PalIsBlank(char c);
-bool PalIsBlankOrClose(char c);
+// The scanners' tests of one character are here whole: every character of
+// the source goes through them, several times a pass.
+inline char PalPeek()
+{
+    return palReader.nPos < palReader.pText->size() ? (*palReader.pText)[palReader.nPos] : '\0';
+}
+inline bool PalIsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\f';
+}
+inline bool PalIsBlankOrClose(char c)
+{
+    return PalIsBlank(c) || c == '>';
+}
 // A blank, or a ">" that palbart reads as one between terms.
-void PalSkipBlanks();
+void PalSkipBlanksOn();
+// The loop of PalSkipBlanks, from a blank or ">" at nPos.
+inline void PalSkipBlanks()
+{
+    if (PalIsBlankOrClose(PalPeek())) {
+        PalSkipBlanksOn();
+    }
+}
 // Blanks and ">"s (a ">" closes a conditional body being assembled).
-bool PalIsAlpha(char c);
-bool PalIsAlnum(char c);
-bool PalAtTerminator(char c);
+// ASCII letters and digits only, as the C library's tests in the C locale
+// (the converter never sets another).
+inline bool PalIsAlpha(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool PalIsAlnum(char c)
+{
+    return PalIsAlpha(c) || (c >= '0' && c <= '9');
+}
+inline bool PalAtTerminator(char c)
+{
+    return c == '\0' || c == ';' || c == '/';
+}
 // The end of a statement: a new one, a comment or the line's end.
+inline char PalToUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+// toupper of the C locale.
 std::string PalScanName();
 // Letters and digits from nPos.
 std::string PalStatementText(size_t nStart);

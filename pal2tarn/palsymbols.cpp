@@ -6,6 +6,7 @@
 #include "palreader.h"
 #include "paltarn.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -14,12 +15,12 @@ PalTarnValues palTarnValues;
 
 // Every word of the source that could be a name, by its key: its one
 // spelling (upper case), or empty where two spellings meet.
-static std::map<std::string, std::string> palSpellings;
+static std::unordered_map<std::string, std::string, PalKeyHash> palSpellings;
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
 // The same, indexed: the first word of nearly every statement is looked up.
-static std::unordered_map<std::string, const PalDirective *> mapDirectives;
+static std::unordered_map<std::string, const PalDirective *, PalKeyHash> mapDirectives;
 
 struct PERMANENT {
     const char *pName;
@@ -83,7 +84,23 @@ std::string PalSymbolKey(const std::string &name)
     // Formed in place: every name of every statement comes here.
     std::string sKey(name, 0, static_cast<size_t>(P_SIGNIFICANT));
     for (char &c : sKey) {
-        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        c = PalToUpper(c);
+    }
+    return sKey;
+}
+
+std::string PalScanKey()
+{
+    const std::string &text = *palReader.pText;
+    size_t nStart = palReader.nPos;
+    size_t n = nStart;
+    while (n < text.size() && PalIsAlnum(text[n])) {
+        n++;
+    }
+    palReader.nPos = n;
+    std::string sKey(text, nStart, std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT)));
+    for (char &c : sKey) {
+        c = PalToUpper(c);
     }
     return sKey;
 }
@@ -113,6 +130,9 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
         s.sTarn = p.pName;
         s.nTarnValue = p.nValue;
         s.fTarnWritten = false;
+        s.fBuiltinKnown = false;
+        s.nBuiltinKind = TK_NONE;
+        s.nBuiltinValue = 0;
     }
 }
 
@@ -141,19 +161,42 @@ PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
     s.nDefsPass = 0;
     s.nTarnValue = 0;
     s.fTarnWritten = false;
+    s.fBuiltinKnown = false;
+    s.nBuiltinKind = TK_NONE;
+    s.nBuiltinValue = 0;
     return &s;
+}
+
+TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
+{
+    // The key never changes: tarn's table is asked once (every memory
+    // reference asks of its opcode).
+    if (!pSym->fBuiltinKnown) {
+        PWORD n = 0;
+        pSym->nBuiltinKind = PalTarnBuiltin(pSym->sKey, &n);
+        pSym->nBuiltinValue = n;
+        pSym->fBuiltinKnown = true;
+    }
+    if (pSym->nBuiltinKind != TK_NONE) {
+        *pValue = pSym->nBuiltinValue;
+    }
+    return pSym->nBuiltinKind;
 }
 
 const PalDirective *PalFindDirective(const std::string &key)
 {
     // A tag of a directive's name takes it over: from its definition on in
     // the first pass, everywhere in the second (palbart's table keeps it).
+    // Most words asked about are no directive: that index first.
+    auto itDirective = mapDirectives.find(key);
+    if (itDirective == mapDirectives.end()) {
+        return nullptr;
+    }
     auto it = palNames.mapSymbols.find(key);
     if (it != palNames.mapSymbols.end() && it->second.nKind != PK_UNDEFINED) {
         return nullptr;
     }
-    auto itDirective = mapDirectives.find(key);
-    return (itDirective == mapDirectives.end()) ? nullptr : itDirective->second;
+    return itDirective->second;
 }
 
 bool PalIsDirective(const std::string &key)
@@ -195,7 +238,7 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
     }
     std::string sUpper;
     for (char c : spelling) {
-        sUpper += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        sUpper += PalToUpper(c);
     }
     if (palReader.nPass == 2 && sName != sUpper) {
         palNames.nRenamed++;
@@ -218,15 +261,28 @@ void PalLearnSpellings()
             while (n < line.size() && PalIsAlnum(line[n])) {
                 n++;
             }
-            std::string sUpper;
-            for (size_t k = nStart; k < n; k++) {
-                sUpper += static_cast<char>(toupper(static_cast<unsigned char>(line[k])));
+            // Every word of the source comes here: its spelling is made
+            // only for a key not met before, else compared in place.
+            size_t nLength = n - nStart;
+            std::string sKey(line, nStart, std::min(nLength, static_cast<size_t>(P_SIGNIFICANT)));
+            for (char &c : sKey) {
+                c = PalToUpper(c);
             }
-            std::string sKey = PalSymbolKey(sUpper);
             auto it = palSpellings.find(sKey);
             if (it == palSpellings.end()) {
-                palSpellings[sKey] = sUpper;
-            } else if (it->second != sUpper) {
+                std::string sUpper(line, nStart, nLength);
+                for (char &c : sUpper) {
+                    c = PalToUpper(c);
+                }
+                palSpellings.emplace(std::move(sKey), std::move(sUpper));
+                continue;
+            }
+            const std::string &sKnown = it->second;
+            bool fSame = sKnown.size() == nLength;
+            for (size_t k = 0; fSame && k < nLength; k++) {
+                fSame = sKnown[k] == PalToUpper(line[nStart + k]);
+            }
+            if (!fSame) {
                 it->second.clear();   // two spellings meet: the six characters only
             }
         }

@@ -3,11 +3,13 @@
 // palbart's directives (found here, handled by the directives module).
 #pragma once
 
+#include "paltarn.h"
 #include "paltypes.h"
 
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 enum PAL_KIND { PK_UNDEFINED, PK_VALUE, PK_MRI };
 
@@ -25,6 +27,9 @@ struct PalSymbol {
     std::string sTarn;         // the tarn name of the definition in force
     PWORD       nTarnValue;    // the value tarn gives that name
     bool        fTarnWritten;  // that tarn name is defined above the line being written
+    bool        fBuiltinKnown; // tarn's table was asked of the key:
+    TARN_KIND   nBuiltinKind;  // tarn's own meaning of it
+    PWORD       nBuiltinValue; // and its value
 };
 
 // A directive of palbart's and its handler; the table is the directives
@@ -37,17 +42,17 @@ struct PalDirective {
 // The names of the program. The entries themselves are written by the
 // modules that define names (through the pointers handed out).
 struct PalNames {
-    std::map<std::string, PalSymbol> mapSymbols;   // every name met, by key
+    std::unordered_map<std::string, PalSymbol, PalKeyHash> mapSymbols;   // every name met, by key (never read in order)
     std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;   // permanent names tarn lacks: .OPDEF?, value
-    std::set<std::string> setDuplicates;   // tags defined at two addresses (reported once)
-    std::map<std::string, int> mapDirectiveTags;   // directive names a tag took over: the line of the first
+    std::unordered_set<std::string, PalKeyHash> setDuplicates;   // tags defined at two addresses (reported once)
+    std::unordered_map<std::string, int, PalKeyHash> mapDirectiveTags;   // directive names a tag took over: the line of the first
     int nRenamed = 0;                      // names tarn gets under another name
 };
 
 // What the first run of pass 2 learns for the second: the value each tarn
 // name gets where it is defined.
 struct PalTarnValues {
-    std::map<std::string, PWORD> mapTarnFinal;
+    std::unordered_map<std::string, PWORD, PalKeyHash> mapTarnFinal;
     bool fRecordTarnValues = false;        // this run fills mapTarnFinal
 };
 
@@ -62,10 +67,14 @@ void PalResetSymbolsPass();
 // The start of a pass: no definitions met yet; only permanent names defined.
 std::string PalSymbolKey(const std::string &name);
 // The name as PAL tells names apart: upper case, six characters.
+std::string PalScanKey();
+// PalSymbolKey(PalScanName()), without the name itself.
 PalSymbol *PalFindSymbol(const std::string &key);
 // The symbol of that key, or nullptr.
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
 // The symbol of that key, entered undefined when new.
+TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue);
+// PalTarnBuiltin of the symbol's key, asked of tarn's table once per symbol.
 const PalDirective *PalFindDirective(const std::string &key);
 // The directive of that key, or nullptr (also once a tag took the name over).
 bool PalIsDirective(const std::string &key);

@@ -31,8 +31,8 @@ static_assert(sizeof aPalTarnNames / sizeof aPalTarnNames[0] == 51, "tarn's base
 // first use.
 TARN_KIND PalTarnBuiltin(const std::string &name, PWORD *pValue)
 {
-    static const std::unordered_map<std::string, const PalTarnName *> index = [] {
-        std::unordered_map<std::string, const PalTarnName *> m;
+    static const std::unordered_map<std::string, const PalTarnName *, PalKeyHash> index = [] {
+        std::unordered_map<std::string, const PalTarnName *, PalKeyHash> m;
         for (const PalTarnName &t : aPalTarnNames) {
             m.emplace(t.pName, &t);
         }

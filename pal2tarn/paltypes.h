@@ -1,8 +1,10 @@
-// paltypes.h - shared types and machine sizes of the PAL converter.
+// paltypes.h - shared types, machine sizes and the hash of names of the PAL converter.
 // Every module of pal2tarn includes this; it declares no state.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 typedef uint16_t PWORD;     // a 12-bit machine word in 16 bits
 typedef int64_t  PWIDE;     // a PAL value before its final masking (sums and products stay wide)
@@ -18,6 +20,26 @@ constexpr PWORD P_CURRENT     = 00200;   // current-page bit of a memory referen
 constexpr int   P_SIGNIFICANT = 6;       // PAL keeps six characters of a name
 constexpr int   P_TARN_SIGNIFICANT = 10; // tarn keeps ten
 constexpr int   P_MEMORY      = P_FIELD_COUNT * 010000;
+
+// The hash of the tables of names. Their keys are short (a PAL key six
+// characters, a tarn name ten): the first eight bytes are taken as one
+// number, the rest a byte at a time, each step mixed by an odd multiplier.
+// Not noexcept, so that the tables keep each entry's hash beside it and
+// compare a key only where the hashes agree.
+struct PalKeyHash {
+    size_t operator()(const std::string &s) const
+    {
+        const uint64_t nMul = 0x9E3779B97F4A7C15ull;
+        size_t nHead = s.size() < 8 ? s.size() : 8;
+        uint64_t w = 0;
+        memcpy(&w, s.data(), nHead);
+        uint64_t h = (w ^ s.size()) * nMul;
+        for (size_t n = nHead; n < s.size(); n++) {
+            h = (h ^ static_cast<unsigned char>(s[n])) * nMul;
+        }
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
+};
 
 inline constexpr char szP2TVersion[] = "pal2tarn 3.32";
 

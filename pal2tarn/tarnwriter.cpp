@@ -29,7 +29,13 @@ static std::string Resolve(const std::string &text, int nDepth)
     std::string out;
     for (size_t n = 0; n < text.size(); n++) {
         if (text[n] != REF_OPEN) {
-            out += text[n];
+            // up to the next reference in one piece
+            size_t nNext = text.find(REF_OPEN, n);
+            if (nNext == std::string::npos) {
+                nNext = text.size();
+            }
+            out.append(text, n, nNext - n);
+            n = nNext - 1;
             continue;
         }
         size_t nEnd = text.find(REF_CLOSE, n);
@@ -46,55 +52,67 @@ static std::string Resolve(const std::string &text, int nDepth)
     return out;
 }
 
-static void PadTo(std::string &line, size_t nColumn)
+// The line being formed is the end of out from nLineStart: padded to the
+// column, or one blank where it has passed it.
+static void PadTo(std::string &out, size_t nLineStart, size_t nColumn)
 {
-    if (line.size() < nColumn) {
-        line.append(nColumn - line.size(), ' ');
+    size_t nSize = out.size() - nLineStart;
+    if (nSize < nColumn) {
+        out.append(nColumn - nSize, ' ');
     } else {
-        line += ' ';
+        out += ' ';
     }
 }
 
+// Formed straight at the end of out: the writer comes here for every line.
 static void AddLine(std::string &out, const std::string &labels, const std::string &textMarked,
                     const std::string &comment)
 {
     // A label of another field is used deliberately here: tarn's F is
     // silenced for this line alone.
-    std::string text;
-    for (char c : textMarked) {
-        if (c != OTHER_FIELD_MARK) {
-            text += c;
-        }
-    }
-    bool fOtherField = text.size() != textMarked.size();
+    size_t nMarks = static_cast<size_t>(std::count(textMarked.begin(), textMarked.end(), OTHER_FIELD_MARK));
+    bool fOtherField = nMarks != 0;
     if (fOtherField) {
-        out += std::string(TEXT_COLUMN, ' ') + ".NOWARN F\n";
+        out.append(TEXT_COLUMN, ' ');
+        out += ".NOWARN F\n";
         nStatementsWritten++;
     }
-    std::string line = labels;
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
+    size_t nLineStart = out.size();
+    size_t nLabels = labels.size();
+    while (nLabels > 0 && labels[nLabels - 1] == ' ') {
+        nLabels--;
     }
-    if (!text.empty()) {
-        PadTo(line, TEXT_COLUMN);
-        line += text;
+    out.append(labels, 0, nLabels);
+    if (textMarked.size() > nMarks) {
+        PadTo(out, nLineStart, TEXT_COLUMN);
+        if (fOtherField) {
+            for (char c : textMarked) {
+                if (c != OTHER_FIELD_MARK) {
+                    out += c;
+                }
+            }
+        } else {
+            out += textMarked;
+        }
     }
     if (!comment.empty()) {
-        if (!line.empty()) {
-            PadTo(line, COMMENT_COLUMN);
+        if (out.size() > nLineStart) {
+            PadTo(out, nLineStart, COMMENT_COLUMN);
         }
         // tarn warns of a comment that begins with a number (a PAL habit
         // it cannot tell from this): a second ";" keeps it a plain comment.
-        line += PalTarnWarnsOfComment(comment) ? ";; " : "; ";
-        line += comment;
+        out += PalTarnWarnsOfComment(comment) ? ";; " : "; ";
+        out += comment;
     }
-    while (!line.empty() && line.back() == ' ') {
-        line.pop_back();
+    size_t nEnd = out.size();
+    while (nEnd > nLineStart && out[nEnd - 1] == ' ') {
+        nEnd--;
     }
-    out += line;
+    out.resize(nEnd);
     out += '\n';
     if (fOtherField) {
-        out += std::string(TEXT_COLUMN, ' ') + ".NOWARN\n";
+        out.append(TEXT_COLUMN, ' ');
+        out += ".NOWARN\n";
         nStatementsWritten++;
     }
 }
@@ -103,6 +121,7 @@ std::string WriteTarnSource(const std::string &sourceName)
 {
     nStatementsWritten = 0;
     std::string out;
+    out.reserve(palOutput.vecItems.size() * 48);   // about a line an item: grown once, if ever
     AddLine(out, "", "", "converted from the PAL source " + sourceName + " by pal2tarn");
     if (!palNames.mapHeaderNames.empty()) {
         AddLine(out, "", "", "PAL's permanent symbols that tarn does not define");
