@@ -349,7 +349,7 @@ static void DoFIXMRI(const std::string &, size_t nStart)
     palReader.nPos++;
     PalValue v = PalEvaluateWord('\0');
     PalSymbol *pSym = PalEnterSymbol(PalSymbolKey(sName), sName);
-    pSym->nKind = PK_MRI;
+    PalMakeMRI(pSym);
     pSym->nValue = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     pSym->fPermanent = false;
     pSym->fDefinedPass = true;

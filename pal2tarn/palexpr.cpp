@@ -398,8 +398,9 @@ PalValue PalEvaluateGroups(char cClose)
 
 static bool IsMRIAt(PalSymbol **ppSym)
 {
-    if (!PalIsAlpha(PalPeek())) {
-        return false;
+    char cFirst = PalPeek();
+    if (!PalIsAlpha(cFirst) || !PalMayBeMRI(PalToUpper(cFirst))) {
+        return false;   // most words: no memory reference begins with that letter
     }
     size_t nSave = palReader.nPos;
     PalSymbol *pSym = PalFindSymbol(PalScanKey());
@@ -450,8 +451,9 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         std::string sKey = PalScanKey();
         char c = PalPeek();
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
-        PalSymbol *pSym = PalFindSymbol(sKey);
-        if (fEnds && pSym != nullptr && pSym->nKind == PK_MRI && (sKey == "I" || sKey == "Z")) {
+        // Only I and Z are read here: the table is asked of nothing else.
+        PalSymbol *pSym = (fEnds && (sKey == "I" || sKey == "Z")) ? PalFindSymbol(sKey) : nullptr;
+        if (pSym != nullptr && pSym->nKind == PK_MRI) {
             if (sKey == "I") {
                 fIndirect = true;
             }

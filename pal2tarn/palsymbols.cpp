@@ -105,6 +105,14 @@ std::string PalScanKey()
     return sKey;
 }
 
+// The letters only grow until the table is emptied: a name no longer a
+// memory reference costs a lookup, never a wrong answer.
+static void NoteMRIKey(const std::string &key)
+{
+    char c = key.empty() ? '\0' : key[0];
+    palNames.nMRILetters |= 1u << ((c >= 'A' && c <= 'Z') ? static_cast<unsigned>(c - 'A') : 26u);
+}
+
 void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
 {
     aDirectives = aTable;
@@ -133,7 +141,16 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
         s.fBuiltinKnown = false;
         s.nBuiltinKind = TK_NONE;
         s.nBuiltinValue = 0;
+        if (p.nKind == PK_MRI) {
+            NoteMRIKey(s.sKey);
+        }
     }
+}
+
+void PalMakeMRI(PalSymbol *pSym)
+{
+    pSym->nKind = PK_MRI;
+    NoteMRIKey(pSym->sKey);
 }
 
 PalSymbol *PalFindSymbol(const std::string &key)

@@ -47,6 +47,8 @@ struct PalNames {
     std::unordered_set<std::string, PalKeyHash> setDuplicates;   // tags defined at two addresses (reported once)
     std::unordered_map<std::string, int, PalKeyHash> mapDirectiveTags;   // directive names a tag took over: the line of the first
     int nRenamed = 0;                      // names tarn gets under another name
+    uint32_t nMRILetters = 0;              // first letters of the keys made memory references so far
+                                           // (bit n: 'A' + n; bit 26: any other first character)
 };
 
 // What the first run of pass 2 learns for the second: the value each tarn
@@ -79,6 +81,15 @@ const PalDirective *PalFindDirective(const std::string &key);
 // The directive of that key, or nullptr (also once a tag took the name over).
 bool PalIsDirective(const std::string &key);
 // True for the names of PAL's directives.
+void PalMakeMRI(PalSymbol *pSym);
+// The symbol becomes a memory reference instruction (FIXMRI).
+// Whether a key beginning with that (upper-case) character can name a
+// memory reference instruction: false means none does, without a lookup.
+inline bool PalMayBeMRI(char cFirst)
+{
+    unsigned n = (cFirst >= 'A' && cFirst <= 'Z') ? static_cast<unsigned>(cFirst - 'A') : 26u;
+    return (palNames.nMRILetters >> n) & 1u;
+}
 void PalExpungePermanent();
 // Removes every symbol still holding its permanent value.
 std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling);
