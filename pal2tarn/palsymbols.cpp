@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <unordered_map>
 
 PalNames      palNames;
@@ -21,6 +22,21 @@ static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
 // The same, indexed: the first word of nearly every statement is looked up.
 static std::unordered_map<std::string, const PalDirective *, PalKeyHash> mapDirectives;
+// The first letters of the directives' names, one set per length of name:
+// a key whose letter and length no directive has is none without a lookup.
+constexpr size_t DIRECTIVE_LENGTHS = 16;   // names this long or longer are always looked up
+static uint32_t anDirectiveLetters[DIRECTIVE_LENGTHS];
+
+static uint32_t FirstLetterBit(const char *p)
+{
+    return 1u << ((*p >= 'A' && *p <= 'Z') ? static_cast<unsigned>(*p - 'A') : 26u);
+}
+
+static bool MayBeDirective(const std::string &key)
+{
+    return key.empty() || key.size() >= DIRECTIVE_LENGTHS ||
+           (anDirectiveLetters[key.size()] & FirstLetterBit(key.c_str())) != 0;
+}
 
 struct PERMANENT {
     const char *pName;
@@ -118,8 +134,13 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
     aDirectives = aTable;
     nDirectives = nTable;
     mapDirectives.clear();
+    std::fill(anDirectiveLetters, anDirectiveLetters + DIRECTIVE_LENGTHS, 0u);
     for (size_t n = 0; n < nTable; n++) {
         mapDirectives.emplace(aTable[n].pName, &aTable[n]);   // the first of a name, as a scan finds it
+        size_t nLength = strlen(aTable[n].pName);
+        if (nLength > 0 && nLength < DIRECTIVE_LENGTHS) {
+            anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName);
+        }
     }
     palNames = PalNames{};
     palTarnValues = PalTarnValues{};
@@ -205,6 +226,9 @@ const PalDirective *PalFindDirective(const std::string &key)
     // A tag of a directive's name takes it over: from its definition on in
     // the first pass, everywhere in the second (palbart's table keeps it).
     // Most words asked about are no directive: that index first.
+    if (!MayBeDirective(key)) {
+        return nullptr;
+    }
     auto itDirective = mapDirectives.find(key);
     if (itDirective == mapDirectives.end()) {
         return nullptr;
