@@ -60,18 +60,24 @@ void PalReportAlways(const std::string &text)
 // closes nothing (as after a skip that a "$" ended) as a blank.
 void PalSkipBlanksOn()
 {
+    // A run of blanks on a local cursor (expanded tabs make long ones); the
+    // handler of a ">" may change the text and the cursor, so both are
+    // taken again after it.
     for (;;) {
-        char c = PalPeek();
-        if (PalIsBlank(c)) {
-            palReader.nPos++;
-        } else if (c == '>') {
-            if (pfnAngleClose != nullptr) {
-                pfnAngleClose();
-            }
-            palReader.nPos++;
-        } else {
+        const char *p = palReader.pText->data();
+        size_t nSize = palReader.pText->size();
+        size_t n = palReader.nPos;
+        while (n < nSize && PalIsBlank(p[n])) {
+            n++;
+        }
+        palReader.nPos = n;
+        if (n >= nSize || p[n] != '>') {
             return;
         }
+        if (pfnAngleClose != nullptr) {
+            pfnAngleClose();
+        }
+        palReader.nPos++;
     }
 }
 
