@@ -52,7 +52,8 @@ static bool SameText(const std::string &a, const std::string &b)
 // References whose statement is written as a number: their words are
 // written out by name, and tarn's pool would miss them, so the visit's
 
-static void OutputWord(const PalValue &v, size_t nStart)
+// v's tarn text is moved into the outline.
+static void OutputWord(PalValue &v, size_t nStart)
 {
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     PalNoteTape();
@@ -69,7 +70,8 @@ static void OutputWord(const PalValue &v, size_t nStart)
             palPass.nPageZeroBitWords++;
         }
         if (fExact) {
-            PalAddItem(IK_STATEMENT, v.sTarn, (v.fComment && !SameText(sPal, v.sTarn)) ? "PAL: " + sPal : "");
+            std::string sComment = (v.fComment && !SameText(sPal, v.sTarn)) ? "PAL: " + sPal : std::string();
+            PalAddItem(IK_STATEMENT, std::move(v.sTarn), std::move(sComment));
             PalKeepRefs();
         } else {
             PalAddItem(IK_STATEMENT, PalOctal4(nWord), "PAL: " + sPal);

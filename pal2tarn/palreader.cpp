@@ -84,11 +84,14 @@ void PalSkipBlanksOn()
 
 std::string PalScanName()
 {
+    const std::string &text = *palReader.pText;
     size_t nStart = palReader.nPos;
-    while (PalIsAlnum(PalPeek())) {
-        palReader.nPos++;
+    size_t n = nStart;
+    while (n < text.size() && PalIsAlnum(text[n])) {
+        n++;
     }
-    return palReader.pText->substr(nStart, palReader.nPos - nStart);
+    palReader.nPos = n;
+    return n > nStart ? std::string(text.data() + nStart, n - nStart) : std::string();
 }
 
 std::string PalStatementText(size_t nStart)
