@@ -58,9 +58,8 @@ static void OutputWord(PalValue &v, size_t nStart)
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     PalNoteTape();
     if (palReader.nPass == 2) {
-        std::string sPal = PalStatementText(nStart);
         if (palPlace.fNoPunch) {
-            PalReserveWords(1, "PAL (not punched): " + sPal);
+            PalReserveWords(1, "PAL (not punched): " + PalStatementText(nStart));
             PalEmitWord(nWord);
             return;
         }
@@ -70,11 +69,18 @@ static void OutputWord(PalValue &v, size_t nStart)
             palPass.nPageZeroBitWords++;
         }
         if (fExact) {
-            std::string sComment = (v.fComment && !SameText(sPal, v.sTarn)) ? "PAL: " + sPal : std::string();
+            // The PAL text is cut out only for a word that may show it.
+            std::string sComment;
+            if (v.fComment) {
+                std::string sPal = PalStatementText(nStart);
+                if (!SameText(sPal, v.sTarn)) {
+                    sComment = "PAL: " + sPal;
+                }
+            }
             PalAddItem(IK_STATEMENT, std::move(v.sTarn), std::move(sComment));
             PalKeepRefs();
         } else {
-            PalAddItem(IK_STATEMENT, PalOctal4(nWord), "PAL: " + sPal);
+            PalAddItem(IK_STATEMENT, PalOctal4(nWord), "PAL: " + PalStatementText(nStart));
         }
     }
     PalEmitWord(nWord);
