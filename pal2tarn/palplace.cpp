@@ -177,6 +177,35 @@ static void MarkUse(int nF, PWORD nAddress, signed char nWhat, PWORD nValue)
     }
 }
 
+// The phased block that starts where the tape stands apart from the
+// counter. Out of line, with the message below: the words that need
+// neither (nearly all) pass through PalNoteTape without building a string.
+static void __attribute__((noinline)) StartTapePhase(PWORD nLoad, int nShift)
+{
+    // tarn's assemble-here-load-there block: loaded where the tape
+    // stands, assembled where the counter stands.
+    palPlace.fPhased = true;
+    palPlace.nPhaseShift = nShift;
+    palPlace.nPhaseBlock++;
+    InsertBeforeStatement({MakeItem(".ORG " + PalOctal(palPlace.nTapeAddress),
+                                    "the tape loads the words below here (no origin punched since NOPUNCH)"),
+                           MakeItem(".PHASE " + PalOctal(nLoad), "")});
+    if (palReader.nPass == 2) {
+        PalLoseTarnPool();   // its pool is palbart's, at the run page
+    }
+}
+
+static void __attribute__((noinline)) ReportTapeElsewhere(PWORD nLoad)
+{
+    PalReportAlways("the words assembled for " +
+                    PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
+                    PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
+                    " (no origin punched since NOPUNCH" + (palPlace.fReloc ? ", under RELOC" : ", in another field") +
+                    "): write an origin after ENPUNCH");
+    palPlace.nTapeAddress = nLoad;
+    palPlace.nTapeField = palPlace.nField;
+}
+
 // palbart's tape loads the next word after the last one punched: after
 // ENPUNCH without an origin that is not where the word is assembled, and
 // tarn's .PHASE follows it (from the statement on, its words loaded where
@@ -190,25 +219,9 @@ void PalNoteTape()
             EndPhase(false);   // the tape loads this word where it runs, or elsewhere again
         }
         if (!palPlace.fPhased && nShift != 0 && palPlace.nField == palPlace.nTapeField && !palPlace.fReloc) {
-            // tarn's assemble-here-load-there block: loaded where the tape
-            // stands, assembled where the counter stands.
-            palPlace.fPhased = true;
-            palPlace.nPhaseShift = nShift;
-            palPlace.nPhaseBlock++;
-            InsertBeforeStatement({MakeItem(".ORG " + PalOctal(palPlace.nTapeAddress),
-                                            "the tape loads the words below here (no origin punched since NOPUNCH)"),
-                                   MakeItem(".PHASE " + PalOctal(nLoad), "")});
-            if (palReader.nPass == 2) {
-                PalLoseTarnPool();   // its pool is palbart's, at the run page
-            }
+            StartTapePhase(nLoad, nShift);
         } else if (!palPlace.fPhased && (nShift != 0 || palPlace.nField != palPlace.nTapeField)) {
-            PalReportAlways("the words assembled for " +
-                            PalOctal(static_cast<unsigned>(palPlace.nField * 010000 + nLoad)) + " load at " +
-                            PalOctal(static_cast<unsigned>(palPlace.nTapeField * 010000 + palPlace.nTapeAddress)) +
-                            " (no origin punched since NOPUNCH" + (palPlace.fReloc ? ", under RELOC" : ", in another field") +
-                            "): write an origin after ENPUNCH");
-            palPlace.nTapeAddress = nLoad;
-            palPlace.nTapeField = palPlace.nField;
+            ReportTapeElsewhere(nLoad);
         }
     }
 }
