@@ -157,7 +157,7 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     }
     // tarn flags a label of another field: the mark has the line written
     // inside .NOWARN F (the label itself follows its word when code moves).
-    std::string sMark = (pSym->fLabel && pSym->nLabelField != palPlace.nField) ? std::string(1, OTHER_FIELD_MARK) : "";
+    bool fMark = pSym->fLabel && pSym->nLabelField != palPlace.nField;
     *pForward = !pSym->fTarnWritten;
     *pTarnValue = pSym->nTarnValue;
     if (*pForward) {
@@ -167,7 +167,14 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
             *pTarnValue = it->second;
         }
     }
-    return sMark + pSym->sTarn;
+    if (!fMark) {
+        return pSym->sTarn;
+    }
+    std::string sText;
+    sText.reserve(1 + pSym->sTarn.size());
+    sText += OTHER_FIELD_MARK;
+    sText += pSym->sTarn;
+    return sText;
 }
 
 static PalValue EvaluateTerm()
