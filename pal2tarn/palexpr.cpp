@@ -288,7 +288,7 @@ static PalValue EvaluateGroup()
     PalValue g = EvaluateTerm();
     if (!g.sCharForm.empty()) {
         if (cUnary == '\0') {
-            g.sTarn = g.sCharForm;
+            g.sTarn = std::move(g.sCharForm);
             g.fSingle = false;   // "c"|200 cannot follow a "|"
         } else {
             g.fComment = true;
@@ -363,7 +363,6 @@ static PalValue EvaluateGroup()
 PalValue PalEvaluateGroups(char cClose)
 {
     PalValue v = EvaluateGroup();
-    std::string sFirstKey = v.sOprName;   // the first of vGroups, should a second group come
     for (;;) {
         size_t nBefore = palReader.nPos;
         // (a ")" that is a character constant, as in "), closes nothing)
@@ -393,9 +392,9 @@ PalValue PalEvaluateGroups(char cClose)
         v.fComment = v.fComment || g.fComment;
         v.fPool = v.fPool || g.fPool;
         if (v.vGroups.empty()) {
-            v.vGroups.push_back(std::move(sFirstKey));
+            v.vGroups.push_back(v.sOprName);   // the first group's (v's own stays the word's)
         }
-        v.vGroups.push_back(g.sOprName);
+        v.vGroups.push_back(std::move(g.sOprName));
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
         v.fSingle = false;
@@ -568,10 +567,13 @@ static void TarnMicroinstructions(PalValue &v)
             fFits = false;
         }
         nAcc = static_cast<PWORD>(n == 0 ? nNext : (nAcc | nNext));
-        sText += (n > 0 ? " " : "") + v.vGroups[n];
+        if (n > 0) {
+            sText += ' ';
+        }
+        sText += v.vGroups[n];
     }
     if (fFits) {
-        v.sTarn = sText;
+        v.sTarn = std::move(sText);
     } else {
         v.fOK = false;
     }
