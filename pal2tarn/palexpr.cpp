@@ -454,13 +454,25 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         if (!PalIsAlpha(PalPeek())) {
             break;
         }
-        std::string sKey = PalScanKey();
+        // Only I and Z are read here (a name of one letter): the table is
+        // asked of nothing else, and no other name needs its key formed.
+        const std::string &text = *palReader.pText;
+        size_t n = nSave;
+        while (n < text.size() && PalIsAlnum(text[n])) {
+            n++;
+        }
+        char cLetter = (n - nSave == 1) ? PalToUpper(text[nSave]) : '\0';
+        palReader.nPos = n;
         char c = PalPeek();
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
-        // Only I and Z are read here: the table is asked of nothing else.
-        PalSymbol *pSym = (fEnds && (sKey == "I" || sKey == "Z")) ? PalFindSymbol(sKey) : nullptr;
+        PalSymbol *pSym = nullptr;
+        if (fEnds && (cLetter == 'I' || cLetter == 'Z')) {
+            static const std::string sIndirect("I");
+            static const std::string sPageZero("Z");
+            pSym = PalFindSymbol(cLetter == 'I' ? sIndirect : sPageZero);
+        }
         if (pSym != nullptr && pSym->nKind == PK_MRI) {
-            if (sKey == "I") {
+            if (cLetter == 'I') {
                 fIndirect = true;
             }
             continue;
