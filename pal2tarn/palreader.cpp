@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 PalSource palSource;
 PalReader palReader;
@@ -67,6 +68,16 @@ void PalSkipBlanksOn()
         const char *p = palReader.pText->data();
         size_t nSize = palReader.pText->size();
         size_t n = palReader.nPos;
+        // Eight spaces at a time first: an expanded tab's run is spaces.
+        const uint64_t nSpaces = 0x2020202020202020ull;
+        while (n + 8 <= nSize) {
+            uint64_t w;
+            memcpy(&w, p + n, 8);
+            if (w != nSpaces) {
+                break;
+            }
+            n += 8;
+        }
         while (n < nSize && PalIsBlank(p[n])) {
             n++;
         }
