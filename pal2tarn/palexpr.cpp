@@ -441,6 +441,18 @@ static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
 }
 
 
+// A memory reference without an address: address 0. Its own function,
+// so that EvaluateMRI returns one value only and builds it in place.
+static PalValue MRIWithoutAddress(const std::string &sOp, PWORD nWord, bool fIndirect, bool fOK)
+{
+    PalValue v = PalMakeValue(0, "0");
+    v.sTarn = sOp + (fIndirect ? " @0" : " 0");
+    v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
+    v.nTarn = static_cast<PWORD>(v.nWide);
+    v.fOK = fOK;
+    return v;
+}
+
 // A memory reference: I and Z, then the address; a link when it is off page.
 static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
 {
@@ -481,12 +493,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         break;
     }
     if (PalAtTerminator(PalPeek()) || PalPeek() == cClose) {
-        PalValue v = PalMakeValue(0, "0");
-        v.sTarn = sOp + (fIndirect ? " @0" : " 0");
-        v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
-        v.nTarn = static_cast<PWORD>(v.nWide);
-        v.fOK = fOK;
-        return v;
+        return MRIWithoutAddress(sOp, nWord, fIndirect, fOK);
     }
     PalValue v = PalEvaluateGroups(cClose);
     PWORD nAddress = static_cast<PWORD>(v.nWide & P_WORD_MASK);
