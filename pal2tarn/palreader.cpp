@@ -95,14 +95,9 @@ void PalSkipBlanksOn()
 
 std::string PalScanName()
 {
-    const std::string &text = *palReader.pText;
-    size_t nStart = palReader.nPos;
-    size_t n = nStart;
-    while (n < text.size() && PalIsAlnum(text[n])) {
-        n++;
-    }
-    palReader.nPos = n;
-    return n > nStart ? std::string(text.data() + nStart, n - nStart) : std::string();
+    size_t nStart = PalSpanName();
+    size_t n = palReader.nPos;
+    return n > nStart ? std::string(palReader.pText->data() + nStart, n - nStart) : std::string();
 }
 
 std::string PalStatementText(size_t nStart)

@@ -118,6 +118,18 @@ inline char PalToUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 // toupper of the C locale.
+inline size_t PalSpanName()
+{
+    const std::string &text = *palReader.pText;
+    size_t nStart = palReader.nPos;
+    size_t n = nStart;
+    while (n < text.size() && PalIsAlnum(text[n])) {
+        n++;
+    }
+    palReader.nPos = n;
+    return nStart;
+}
+// Moves the cursor past the letters and digits at nPos; where they began.
 std::string PalScanName();
 // Letters and digits from nPos.
 std::string PalStatementText(size_t nStart);

@@ -108,12 +108,8 @@ std::string PalSymbolKey(const std::string &name)
 std::string PalScanKey()
 {
     const std::string &text = *palReader.pText;
-    size_t nStart = palReader.nPos;
-    size_t n = nStart;
-    while (n < text.size() && PalIsAlnum(text[n])) {
-        n++;
-    }
-    palReader.nPos = n;
+    size_t nStart = PalSpanName();
+    size_t n = palReader.nPos;
     std::string sKey(text, nStart, std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT)));
     for (char &c : sKey) {
         c = PalToUpper(c);
