@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -659,7 +660,10 @@ bool HostEmptyOutput(int fd)
     if (fstat(fd, &st) != 0) {
         return false;
     }
-    return !S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0;
+    // An empty file is not truncated: to ext4 a file cut to nothing and
+    // written again is one replaced in place, and its close then starts
+    // writing it out (a run's temporaries are always empty here).
+    return !S_ISREG(st.st_mode) || st.st_size == 0 || ftruncate(fd, 0) == 0;
 }
 
 // The directories of the temporaries, each opened once, locked in the
@@ -736,6 +740,33 @@ static void RemoveAll()
     }
 }
 
+// The temporary takes the target's place. Over a plain file the two are
+// exchanged and the old file, now under the temporary's name, removed:
+// a rename over an existing file makes some file systems (ext4) start
+// writing the new one out before the call returns, which costs a large
+// listing more than the rest of its writing. The exchange is as atomic
+// as the rename: the name always holds one whole file.
+static bool ReplaceTarget(const char *pTemp, const char *pTarget)
+{
+#ifdef RENAME_EXCHANGE
+    struct stat st;
+    if (lstat(pTarget, &st) == 0 && S_ISREG(st.st_mode)
+        && renameat2(AT_FDCWD, pTemp, AT_FDCWD, pTarget, RENAME_EXCHANGE) == 0) {
+        if (unlink(pTemp) == 0) {
+            return true;
+        }
+        // Not a file to remove after all (changed since the look): put
+        // both back and let the rename decide.
+        int nError = errno;
+        if (renameat2(AT_FDCWD, pTemp, AT_FDCWD, pTarget, RENAME_EXCHANGE) != 0) {
+            errno = nError;
+            return false;
+        }
+    }
+#endif
+    return rename(pTemp, pTarget) == 0;
+}
+
 const char *HostCommitOutputs()
 {
     DIRECTORY_LOCK aLocks[HOST_MAX_OUTPUTS];
@@ -745,7 +776,7 @@ const char *HostCommitOutputs()
         if (aOutputs[i].fDirect || aOutputs[i].fd < 0) {
             continue;       // written as it stands, or reserved and never written
         }
-        if (aOutputs[i].szTemp[0] == '\0' || rename(aOutputs[i].szTemp, aOutputs[i].szTarget) != 0) {
+        if (aOutputs[i].szTemp[0] == '\0' || !ReplaceTarget(aOutputs[i].szTemp, aOutputs[i].szTarget)) {
             pFailed = aOutputs[i].szName;
         } else {
             aOutputs[i].szTemp[0] = '\0';
