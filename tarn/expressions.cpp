@@ -51,25 +51,32 @@ BOOLEAN IsEndOfStatement(char ch)
     return (ch == ';' || ch == '\n' || ch == '\0') ? TRUE : FALSE;
 }
 
+// The scanners move a cursor of their own and store it back once: moved
+// through the caller's pointer, every step would be a load and a store.
 char SpanWhite(char **pText)
 {
-    while (IsWhite(CharAt(pText))) {
-        (*pText)++;
+    char *p = *pText;
+    while (IsWhite(*p)) {
+        p++;
     }
-    return **pText;
+    *pText = p;
+    return *p;
 }
 
 BOOLEAN ScanName(char **pText, char *pName, int Max)
 {
-    SpanWhite(pText);
+    char *p = *pText;
+    while (IsWhite(*p)) {
+        p++;
+    }
+    *pText = p;
     if (Max > 0) {
         pName[0] = '\0';
     }
-    if (!IsNameStart(CharAt(pText))) {
+    if (!IsNameStart(*p)) {
         return FALSE;
     }
     int nStored = 0;
-    char *p = *pText;
     while (IsNameChar(*p)) {
         // Characters past the buffer are read and dropped, so two long
         // names agreeing in their first ten characters are one symbol.
@@ -91,25 +98,27 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
 
 BOOLEAN ScanNumber(char **pText, WORD *pValue)
 {
-    SpanWhite(pText);
-    const char *pStart = *pText;
+    char *p = *pText;
+    while (IsWhite(*p)) {
+        p++;
+    }
+    const char *pStart = p;
     WORD nDecimal = 0;
     WORD nOctal = 0;
     bool fDecimal = false;
-    bool fNull = true;
 
     // Both radixes are gathered at once; the suffix or an 8 or 9 decides.
-    while (IsDigit(CharAt(pText))) {
-        WORD nDigit = static_cast<WORD>(CharAt(pText) - '0');
+    while (IsDigit(*p)) {
+        WORD nDigit = static_cast<WORD>(*p - '0');
         nDecimal = static_cast<WORD>(nDecimal * 10u + nDigit);
         nOctal = static_cast<WORD>((nOctal << 3) | nDigit);
         if (nDigit >= 8) {
             fDecimal = true;
         }
-        fNull = false;
-        (*pText)++;
+        p++;
     }
-    if (fNull) {
+    *pText = p;
+    if (p == pStart) {
         Flag('N');
         return FALSE;
     }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <vector>
+
 #include "messages.h"
 #include "source.h"
 
@@ -365,9 +368,42 @@ int CompareSymbols(const void *p1, const void *p2)
     return strcmp(pSym1->Name, pSym2->Name);
 }
 
+// A name's first eight bytes as one number, the first byte highest and
+// zeros past the name's end: numbers in this order are the names in
+// strcmp's order, up to those eight bytes.
+static uint64_t SortKey(const char *pName)
+{
+    uint64_t nKey = 0;
+    int i = 0;
+    for (; i < 8 && pName[i] != '\0'; i++) {
+        nKey = (nKey << 8) | static_cast<unsigned char>(pName[i]);
+    }
+    return nKey << (8 * (8 - i));
+}
+
+struct SORT_ENTRY {
+    uint64_t nKey;
+    _SYMBOL *pSym;
+};
+
 void SortSymbols()
 {
-    qsort(Symbols, nSymbolSlots, sizeof Symbols[0], CompareSymbols);
+    // The filled slots only, each with its key: most pairs of names differ
+    // in their first eight bytes, and are ordered without a call.
+    std::vector<SORT_ENTRY> aEntries;
+    aEntries.reserve(nFilledSlots);
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        if (Symbols[i] != nullptr) {
+            aEntries.push_back(SORT_ENTRY{SortKey(Symbols[i]->Name), Symbols[i]});
+        }
+    }
+    std::sort(aEntries.begin(), aEntries.end(), [](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+        return (a.nKey != b.nKey) ? a.nKey < b.nKey : strcmp(a.pSym->Name, b.pSym->Name) < 0;
+    });
+    // Empty slots gather at the end.
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        Symbols[i] = (i < aEntries.size()) ? aEntries[i].pSym : nullptr;
+    }
 }
 
 // ---- Predefined symbols ----------------------------------------------------
