@@ -626,7 +626,74 @@ static bool PlainRow(ROW *pRow, const WORD *pField, const WORD *pAddress, const 
     return true;
 }
 
+// Most rows of all: a plain row of the main file (or of no line) for the
+// listing, with room among the held rows. It is formed there straight,
+// without a row of its own or a check of room per column; false leaves
+// the row to the general way.
+static inline bool QuickRow(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode,
+                            BOOLEAN fSource)
+{
+    if (hList != pListFile || hList == nullptr || pHeldRowsFile != hList || HELD_ROWS_SIZE - nHeldRows < ROW_SIZE ||
+        szErrorFlags[0] != '\0' || fRowsPhased || (fSource && nSourceFileNumber != 0)) {
+        return false;
+    }
+    bool fWhere = pField != nullptr && pAddress != nullptr;
+    if ((fWhere && (*pField > 7 || *pAddress > WORD_MASK)) || (pCode != nullptr && *pCode > WORD_MASK)) {
+        return false;
+    }
+    char *p = achHeldRows + nHeldRows;
+    if (fSource) {
+        if (nSourceLine != lastLine.nLine) {
+            FormLineText(nSourceLine);
+        }
+        size_t nTotal = (lastLine.nDigits > 4) ? lastLine.nDigits : 4;
+        if (nTotal > SHORT_COLUMN) {
+            return false;
+        }
+        // The column and some blanks past it, written over next.
+        memcpy(p, lastLine.ach + LINE_DIGITS - nTotal, SHORT_COLUMN);
+        p += nTotal;
+    } else {
+        memcpy(p, "    ", 4);
+        p += 4;
+    }
+    memcpy(p, "                 ", PLAIN_COLUMNS);
+    if (fWhere) {
+        p[4] = static_cast<char>('0' + *pField);
+        Octal4(p + 5, *pAddress);
+    }
+    if (pCode != nullptr) {
+        Octal4(p + 13, *pCode);
+    }
+    p += PLAIN_COLUMNS;
+    if (fSource) {
+        *p++ = '\t';
+        size_t nLength = strnlen(szSourceText, sizeof szSourceText);
+        memcpy(p, szSourceText, nLength);
+        p += nLength;
+        if (nLength == 0 || szSourceText[nLength - 1] != '\n') {
+            *p++ = '\n';
+        }
+    } else {
+        *p++ = '\n';
+    }
+    nHeldRows = static_cast<size_t>(p - achHeldRows);
+    return true;
+}
+
+static void GeneralRow(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
+
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
+{
+    if (!QuickRow(hList, pField, pAddress, pCode, fSource)) {
+        GeneralRow(hList, pField, pAddress, pCode, fSource);
+    }
+}
+
+// Any row: its own room when it is not for the listing, its letters, a
+// phased block's two addresses, a line of an included file.
+static __attribute__((noinline)) void GeneralRow(FILE *hList, const WORD *pField, const WORD *pAddress,
+                                                 const WORD *pCode, BOOLEAN fSource)
 {
     ROW row;
     StartRow(&row, hList, fSource);
