@@ -519,14 +519,22 @@ static bool IsValueStatement(const char *pStatement)
 // defines as labels or equates, joined by PAL's operators or blanks. A
 // number run into a letter ("4K") or a word the source does not define
 // ("01-37 ARE") is prose, and so no statement PAL would assemble.
-static bool IsExpressionLike(const char *pText)
+// Where such a text would begin its number: past blanks and a sign.
+static char *ExpressionStart(const char *pText)
 {
     char *p = const_cast<char *>(pText);
     char ch = SpanWhite(&p);
     if (ch == '+' || ch == '-') {
         p++;
-        ch = SpanWhite(&p);
+        SpanWhite(&p);
     }
+    return p;
+}
+
+static bool IsExpressionLike(const char *pText)
+{
+    char *p = ExpressionStart(pText);
+    char ch = *p;
     if (!IsDigit(ch)) {
         return false;
     }
@@ -567,7 +575,9 @@ void CheckStatementEnd(const char *pStatement, const char *pText)
 {
     char ch = *pText;
     if (ch == ';') {
-        if (IsValueStatement(pStatement) && IsExpressionLike(pText + 1)) {
+        // Most comments begin with a word: no reading of the statement
+        // can make them a PAL expression.
+        if (IsDigit(*ExpressionStart(pText + 1)) && IsValueStatement(pStatement) && IsExpressionLike(pText + 1)) {
             Warn(WT_NUMBER_COMMENT);
         }
         return;

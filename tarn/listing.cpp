@@ -524,22 +524,34 @@ static inline void WriteRow(FILE *hFile, ROW *pRow)
     pRow->n = 0;
 }
 
-void NewPage()
-{
-    char szDate[DATE_TIME_SIZE];
-    char szTime[DATE_TIME_SIZE];
-    GetSystemDate(szDate);
-    GetSystemTime(szTime);
+// A page header but its page number, kept as formed: a long listing
+// starts many pages within one second and under one title, so it is
+// formed again only when its date, time, title or source have changed.
+struct PAGE_HEADER {
+    bool   fFormed;
+    char   szDate[DATE_TIME_SIZE];
+    char   szTime[DATE_TIME_SIZE];
+    STRING szTitle;
+    STRING szSource;
+    char   achFirst[ROW_SIZE];      // the first line up to its page number
+    size_t nFirst;
+    char   achSecond[ROW_SIZE];     // the title line and the blank lines after it
+    size_t nSecond;
+};
+static PAGE_HEADER pageHeader;
 
-    // The first page of the file opens with its empty line only. The
-    // header is "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n" (program, language,
-    // version, date, time, "Page", number) and "%-60s%40s\n" (title, source).
+static void FormPageHeader(const char *pDate, const char *pTime)
+{
+    PAGE_HEADER *pHeader = &pageHeader;
+    memcpy(pHeader->szDate, pDate, DATE_TIME_SIZE);
+    memcpy(pHeader->szTime, pTime, DATE_TIME_SIZE);
+    memcpy(pHeader->szTitle, szProgramTitle, sizeof pHeader->szTitle);
+    memcpy(pHeader->szSource, szSourceFile, sizeof pHeader->szSource);
+    // The header is "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n" (program,
+    // language, version, date, time, "Page", number) and "%-60s%40s\n"
+    // (title, source).
     ROW row;
     BeginRow(&row, nullptr);
-    if (nListPages > 0) {
-        RowChar(&row, CH_FORM_FEED);
-    }
-    nListPages++;
     RowChar(&row, '\n');
     RowPadded(&row, szProgramName, 0);
     RowChars(&row, " - ", 3);
@@ -549,15 +561,44 @@ void NewPage()
     RowChar(&row, '.');
     RowNumber<10>(&row, VERSION_MINOR, 2, '0');
     RowChars(&row, " GKW ", 5);
-    RowRight(&row, szDate, 30);
-    RowRight(&row, szTime, 10);
+    RowRight(&row, pDate, 30);
+    RowRight(&row, pTime, 10);
     RowRight(&row, "Page", 7);
-    RowNumber<10>(&row, nListPages, 4, ' ');
-    RowChar(&row, '\n');
-    WriteRow(pListFile, &row);
+    memcpy(pHeader->achFirst, row.ach, row.n);
+    pHeader->nFirst = row.n;
+    BeginRow(&row, nullptr);
     RowPadded(&row, szProgramTitle, 60);
     RowRight(&row, szSourceFile, 40);
     RowChars(&row, "\n\n\n", 3);
+    memcpy(pHeader->achSecond, row.ach, row.n);
+    pHeader->nSecond = row.n;
+    pHeader->fFormed = true;
+}
+
+void NewPage()
+{
+    char szDate[DATE_TIME_SIZE] = {};      // compared whole with the kept ones
+    char szTime[DATE_TIME_SIZE] = {};
+    GetSystemDate(szDate);
+    GetSystemTime(szTime);
+    if (!pageHeader.fFormed || memcmp(szDate, pageHeader.szDate, DATE_TIME_SIZE) != 0 ||
+        memcmp(szTime, pageHeader.szTime, DATE_TIME_SIZE) != 0 || strcmp(szProgramTitle, pageHeader.szTitle) != 0 ||
+        strcmp(szSourceFile, pageHeader.szSource) != 0) {
+        FormPageHeader(szDate, szTime);
+    }
+
+    // The first page of the file opens with its empty line only.
+    ROW row;
+    BeginRow(&row, nullptr);
+    if (nListPages > 0) {
+        RowChar(&row, CH_FORM_FEED);
+    }
+    nListPages++;
+    RowChars(&row, pageHeader.achFirst, pageHeader.nFirst);
+    RowNumber<10>(&row, nListPages, 4, ' ');
+    RowChar(&row, '\n');
+    WriteRow(pListFile, &row);
+    RowChars(&row, pageHeader.achSecond, pageHeader.nSecond);
     WriteRow(pListFile, &row);
     nLinesThisPage = 1;
     fNewPage = FALSE;
