@@ -1094,6 +1094,35 @@ static bool ListSymbolStart(ROW *pRow, const _SYMBOL *pSym)
     return true;
 }
 
+// One reference of the report: its line right-aligned in six columns and
+// "*" for a definition. Most are lines of the main file below 1000000,
+// whose digits are written straight into the row, two a step.
+static void ReferenceColumn(ROW *pRow, const _CREF *pRef)
+{
+    constexpr size_t REF_WIDTH = 6;
+    unsigned nLine = pRef->nLine;
+    if (pRef->nFile != 0 || nLine >= 1000000 || ROW_SIZE - pRow->n < SHORT_COLUMN) {
+        RowLineNumber(pRow, pRef->nFile, pRef->nLine, REF_WIDTH);
+        RowChar(pRow, pRef->fDefinition ? '*' : ' ');
+        return;
+    }
+    char *p = pRow->ach + pRow->n;
+    memcpy(p, "        ", SHORT_COLUMN);
+    char *q = p + REF_WIDTH;
+    while (nLine >= 100) {
+        q -= 2;
+        memcpy(q, &digitPairs.ach[2 * (nLine % 100)], 2);
+        nLine /= 100;
+    }
+    if (nLine >= 10) {
+        memcpy(q - 2, &digitPairs.ach[2 * nLine], 2);
+    } else {
+        q[-1] = static_cast<char>('0' + nLine);
+    }
+    p[REF_WIDTH] = pRef->fDefinition ? '*' : ' ';
+    pRow->n += REF_WIDTH + 1;
+}
+
 void ListSymbols()
 {
     snprintf(szProgramTitle, sizeof szProgramTitle, "%s", "Symbol Table");
@@ -1117,8 +1146,7 @@ void ListSymbols()
                 CountReportLine();
                 RowSpaces(&row, SYMBOL_INDENT);
             }
-            RowLineNumber(&row, pRef->nFile, pRef->nLine, 6);
-            RowChar(&row, pRef->fDefinition ? '*' : ' ');
+            ReferenceColumn(&row, pRef);
         }
         RowChar(&row, '\n');
         WriteRow(pListFile, &row);
