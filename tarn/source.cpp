@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host.h"
 #include "messages.h"
 
@@ -344,6 +348,34 @@ static size_t ScanAhead(size_t nScan, uint8_t *pMarks)
 // The line last read had a form feed in the part that was dropped.
 static bool fTailFormFeed;
 
+// Where the line at p ends: the bytes up to and including its first line
+// feed when that lies among the first nRun, else 0. The bytes are copied
+// to pLine (room nMax) as they are searched, 16 at a time where the host
+// has such loads; SIZE_MAX when the search would read past the block's
+// room (nAvail) or write past pLine's, and the caller searches itself.
+static inline size_t CopyToLineEnd(const char *p, size_t nRun, size_t nAvail, char *pLine, size_t nMax)
+{
+#if defined(__SSE2__)
+    constexpr size_t STEP = 16;
+    const __m128i vLineFeed = _mm_set1_epi8('\n');
+    for (size_t nOff = 0; nOff + STEP <= nAvail && nOff + STEP <= nMax; nOff += STEP) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + nOff));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pLine + nOff), v);
+        unsigned nFound = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vLineFeed)));
+        if (nFound != 0) {
+            size_t nEnd = nOff + static_cast<size_t>(__builtin_ctz(nFound));
+            return (nEnd < nRun) ? nEnd + 1 : 0;
+        }
+        if (nOff + STEP >= nRun) {
+            return 0;
+        }
+    }
+#else
+    (void)p; (void)nRun; (void)nAvail; (void)pLine; (void)nMax;
+#endif
+    return SIZE_MAX;
+}
+
 BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
 {
     *pfCut = FALSE;
@@ -355,11 +387,16 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
         if (nRun > static_cast<size_t>(nMax - 1)) {
             nRun = static_cast<size_t>(nMax - 1);
         }
-        const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
-        if (pEnd != nullptr) {
-            size_t nScan = static_cast<size_t>(pEnd - p) + 1;
-            if (pReader->nFirstWatched >= pReader->nPos + nScan) {
+        size_t nScan = CopyToLineEnd(p, nRun, SOURCE_BLOCK - pReader->nPos, pLine, static_cast<size_t>(nMax));
+        if (nScan == SIZE_MAX) {
+            const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
+            nScan = (pEnd != nullptr) ? static_cast<size_t>(pEnd - p) + 1 : 0;
+            if (nScan != 0) {
                 memcpy(pLine, p, nScan);
+            }
+        }
+        if (nScan != 0) {
+            if (pReader->nFirstWatched >= pReader->nPos + nScan) {
                 pLine[nScan] = '\0';
                 pReader->nPos += nScan;
                 fTailFormFeed = false;
