@@ -46,23 +46,6 @@ static unsigned char CharAt(char **pText)
 
 // ---- Scanners ------------------------------------------------------------
 
-BOOLEAN IsEndOfStatement(char ch)
-{
-    return (ch == ';' || ch == '\n' || ch == '\0') ? TRUE : FALSE;
-}
-
-// The scanners move a cursor of their own and store it back once: moved
-// through the caller's pointer, every step would be a load and a store.
-char SpanWhite(char **pText)
-{
-    char *p = *pText;
-    while (IsWhite(*p)) {
-        p++;
-    }
-    *pText = p;
-    return *p;
-}
-
 BOOLEAN ScanName(char **pText, char *pName, int Max)
 {
     char *p = *pText;
