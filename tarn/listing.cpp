@@ -8,6 +8,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host.h"
 #include "messages.h"
 #include "source.h"
@@ -667,6 +671,32 @@ static bool PlainRow(ROW *pRow, const WORD *pField, const WORD *pAddress, const 
     return true;
 }
 
+// Copies the current line to p, which has room for the whole buffer, and
+// returns its length: the text up to its terminator, taken 16 bytes a
+// step where the host has such loads (the bytes past it are written over
+// by the rows that follow).
+static inline size_t CopySourceText(char *p)
+{
+#if defined(__SSE2__)
+    constexpr size_t STEP = 16;
+    static_assert(sizeof szSourceText % STEP == 0, "the line's buffer is whole steps");
+    const __m128i vZero = _mm_setzero_si128();
+    for (size_t nOff = 0; nOff < sizeof szSourceText; nOff += STEP) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(szSourceText + nOff));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + nOff), v);
+        unsigned nFound = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
+        if (nFound != 0) {
+            return nOff + static_cast<size_t>(__builtin_ctz(nFound));
+        }
+    }
+    return sizeof szSourceText;
+#else
+    size_t nLength = strnlen(szSourceText, sizeof szSourceText);
+    memcpy(p, szSourceText, nLength);
+    return nLength;
+#endif
+}
+
 // Most rows of all: a plain row of the main file (or of no line) for the
 // listing, with room among the held rows. It is formed there straight,
 // without a row of its own or a check of room per column; false leaves
@@ -684,7 +714,11 @@ static inline bool QuickRow(FILE *hList, const WORD *pField, const WORD *pAddres
     }
     char *p = achHeldRows + nHeldRows;
     if (fSource) {
-        if (nSourceLine != lastLine.nLine) {
+        char *pLast = &lastLine.ach[LINE_DIGITS - 1];
+        if (nSourceLine == lastLine.nLine + 1 && nSourceLine != 0 && *pLast >= '0' && *pLast < '9') {
+            ++*pLast;               // the next line, no carry
+            lastLine.nLine = nSourceLine;
+        } else if (nSourceLine != lastLine.nLine) {
             FormLineText(nSourceLine);
         }
         size_t nTotal = (lastLine.nDigits > 4) ? lastLine.nDigits : 4;
@@ -709,8 +743,7 @@ static inline bool QuickRow(FILE *hList, const WORD *pField, const WORD *pAddres
     p += PLAIN_COLUMNS;
     if (fSource) {
         *p++ = '\t';
-        size_t nLength = strnlen(szSourceText, sizeof szSourceText);
-        memcpy(p, szSourceText, nLength);
+        size_t nLength = CopySourceText(p);
         p += nLength;
         if (nLength == 0 || szSourceText[nLength - 1] != '\n') {
             *p++ = '\n';
