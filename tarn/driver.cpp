@@ -576,7 +576,8 @@ void Assemble()
             List(&nField, fLabel ? &nPC : nullptr, nullptr, TRUE);
             continue;
         }
-        if (CheckPseudoOp(&pText)) {
+        // pText is at the statement's first character: most are no directive.
+        if (*pText == '.' && CheckPseudoOp(&pText)) {
             continue;
         }
         WORD nValue = 0;

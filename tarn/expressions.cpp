@@ -59,12 +59,18 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
     if (!IsNameStart(*p)) {
         return FALSE;
     }
+    // One look at the class table per character gives both whether it
+    // belongs to the name and the bit that makes it upper case.
     int nStored = 0;
-    while (IsNameChar(*p)) {
+    for (;;) {
+        uint8_t nClass = charClasses.ab[static_cast<unsigned char>(*p)];
+        if ((nClass & CLASS_NAME_CHAR) == 0) {
+            break;
+        }
         // Characters past the buffer are read and dropped, so two long
         // names agreeing in their first ten characters are one symbol.
         if (nStored < Max - 1) {
-            pName[nStored++] = ToUpper(*p);
+            pName[nStored++] = static_cast<char>(*p ^ (nClass & CLASS_LOWER));
         }
         p++;
     }
@@ -86,20 +92,19 @@ BOOLEAN ScanNumber(char **pText, WORD *pValue)
         p++;
     }
     const char *pStart = p;
-    WORD nDecimal = 0;
-    WORD nOctal = 0;
-    bool fDecimal = false;
-
-    // Both radixes are gathered at once; the suffix or an 8 or 9 decides.
+    // Both radixes are gathered at once (16 bits wrap as they would step by
+    // step); the suffix or an 8 or 9 decides, which the digits ORed show.
+    unsigned nDecimal = 0;
+    unsigned nOctal = 0;
+    unsigned nDigits = 0;
     while (IsDigit(*p)) {
-        WORD nDigit = static_cast<WORD>(*p - '0');
-        nDecimal = static_cast<WORD>(nDecimal * 10u + nDigit);
-        nOctal = static_cast<WORD>((nOctal << 3) | nDigit);
-        if (nDigit >= 8) {
-            fDecimal = true;
-        }
+        unsigned nDigit = static_cast<unsigned>(*p - '0');
+        nDecimal = nDecimal * 10u + nDigit;
+        nOctal = (nOctal << 3) | nDigit;
+        nDigits |= nDigit;
         p++;
     }
+    bool fDecimal = (nDigits & 010u) != 0;
     *pText = p;
     if (p == pStart) {
         Flag('N');
@@ -114,13 +119,13 @@ BOOLEAN ScanNumber(char **pText, WORD *pValue)
             FlagText(ET_OCTAL_DIGIT, szNumber);     // the cursor stays on the B
             return FALSE;
         }
-        *pValue = nOctal;
+        *pValue = static_cast<WORD>(nOctal);
         (*pText)++;
     } else if (chSuffix == 'D' || chSuffix == '.') {
-        *pValue = nDecimal;
+        *pValue = static_cast<WORD>(nDecimal);
         (*pText)++;
     } else {
-        *pValue = fDecimal ? nDecimal : nOctal;
+        *pValue = static_cast<WORD>(fDecimal ? nDecimal : nOctal);
     }
     return TRUE;
 }

@@ -361,11 +361,11 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
         return;
     }
     // One entry per line; the first mention on the line decides its mark.
-    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine &&
-        pSym->pLastRef->nFile == nSourceFileNumber) {
+    _CREF *pLast = pSym->pLastRef;
+    if (pLast != nullptr && pLast->nLine == nSourceLine && pLast->nFile == nSourceFileNumber) {
         return;
     }
-    size_t nRefs = (pSym->pLastRef == nullptr) ? 0 : static_cast<size_t>(pSym->pLastRef - pSym->pFirstRef) + 1;
+    size_t nRefs = (pLast == nullptr) ? 0 : static_cast<size_t>(pLast - pSym->pFirstRef) + 1;
     if (nRefs >= pSym->nRefSpace) {
         GrowReferences(pSym, nRefs);
     }
