@@ -46,6 +46,12 @@ static unsigned char CharAt(char **pText)
 
 // ---- Scanners ------------------------------------------------------------
 
+// Rare: kept out of the scanner, which every name of every line goes through.
+static __attribute__((noinline, cold)) void NoteCutName(const char *pCut, const char *pWritten, size_t nLength)
+{
+    NoteLongName(pCut, pWritten, nLength);
+}
+
 BOOLEAN ScanName(char **pText, char *pName, int Max)
 {
     char *p = *pText;
@@ -62,16 +68,17 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
     // One look at the class table per character gives both whether it
     // belongs to the name and the bit that makes it upper case.
     int nStored = 0;
-    for (;;) {
+    while (nStored < Max - 1) {
         uint8_t nClass = charClasses.ab[static_cast<unsigned char>(*p)];
         if ((nClass & CLASS_NAME_CHAR) == 0) {
             break;
         }
-        // Characters past the buffer are read and dropped, so two long
-        // names agreeing in their first ten characters are one symbol.
-        if (nStored < Max - 1) {
-            pName[nStored++] = static_cast<char>(*p ^ (nClass & CLASS_LOWER));
-        }
+        pName[nStored++] = static_cast<char>(*p ^ (nClass & CLASS_LOWER));
+        p++;
+    }
+    // Characters past the buffer are read and dropped, so two long names
+    // agreeing in their first ten characters are one symbol.
+    while (IsNameChar(*p)) {
         p++;
     }
     if (Max > 0) {
@@ -79,7 +86,7 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
     }
     // A name cut to a symbol's length: its texts show it as written.
     if (Max == IDENTIFIER_SIZE && p - *pText > Max - 1) {
-        NoteLongName(pName, *pText, static_cast<size_t>(p - *pText));
+        NoteCutName(pName, *pText, static_cast<size_t>(p - *pText));
     }
     *pText = p;
     return TRUE;
