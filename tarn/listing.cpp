@@ -997,6 +997,27 @@ uint16_t CountBitMapEmpty(uint16_t nStart)
     return static_cast<uint16_t>(nEmpty * 8u);
 }
 
+// A byte of the map as the report shows it: a blank, then its eight bits
+// from the lowest word's on, "0" or "1".
+constexpr size_t MAP_BYTE_COLUMN = 9;
+struct MAP_BITS {
+    char ach[256][MAP_BYTE_COLUMN];
+};
+
+static constexpr MAP_BITS MakeMapBits()
+{
+    MAP_BITS bits{};
+    for (unsigned n = 0; n < 256; n++) {
+        bits.ach[n][0] = ' ';
+        for (unsigned nBit = 0; nBit < 8; nBit++) {
+            bits.ach[n][1 + nBit] = static_cast<char>('0' + ((n >> nBit) & 1));
+        }
+    }
+    return bits;
+}
+
+static constexpr MAP_BITS mapBits = MakeMapBits();
+
 void ListBitMapLine(uint16_t nStart)
 {
     ROW row;
@@ -1005,13 +1026,7 @@ void ListBitMapLine(uint16_t nStart)
     RowChar(&row, '/');
     unsigned nFirst = nStart / 8u;
     for (unsigned i = 0; i < MAP_LINE_WORDS / 8 && nFirst + i < static_cast<unsigned>(BITMAP_BYTES); i++) {
-        uint8_t nBits = abBitMap[nFirst + i];
-        RowChar(&row, ' ');
-        char achBits[8];
-        for (int nBit = 0; nBit < 8; nBit++) {
-            achBits[nBit] = static_cast<char>('0' + ((nBits >> nBit) & 1));
-        }
-        RowChars(&row, achBits, sizeof achBits);
+        RowChars(&row, mapBits.ach[abBitMap[nFirst + i]], MAP_BYTE_COLUMN);
     }
     RowChar(&row, '\n');
     WriteRow(pListFile, &row);
