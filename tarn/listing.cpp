@@ -870,6 +870,8 @@ static void ListWarningLines()
     }
 }
 
+static void ListOther(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
+
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
@@ -877,7 +879,23 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         return;
     }
     CountListRow();
-    ListLine(pListFile, pField, pAddress, pCode, fSource);
+    // Most rows: a quick row has no letters, so nothing of it goes to the
+    // console but -e's warning lines.
+    if (QuickRow(pListFile, pField, pAddress, pCode, fSource)) {
+        if (szErrorSource[0] != '\0' && CountWarnings() > 0) {
+            ListWarningLines();
+        }
+        ClearErrorFlags();
+        return;
+    }
+    ListOther(pField, pAddress, pCode, fSource);
+}
+
+// Any other row, and its letters and warnings on the console.
+static __attribute__((noinline)) void ListOther(const WORD *pField, const WORD *pAddress, const WORD *pCode,
+                                                BOOLEAN fSource)
+{
+    GeneralRow(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
         ListLine(stderr, pField, pAddress, pCode, fSource);
         ExplainLetters();
