@@ -1160,9 +1160,38 @@ static bool ListSymbolStart(ROW *pRow, const _SYMBOL *pSym)
     return true;
 }
 
+// The numbers 0 to 999 in three columns, with leading zeros and right-
+// aligned in blanks: a reference's line is formed three digits a step.
+struct DIGIT_TRIPLES {
+    char achZero[1000][3];
+    char achBlank[1000][3];
+};
+
+static constexpr DIGIT_TRIPLES MakeDigitTriples()
+{
+    DIGIT_TRIPLES triples{};
+    for (unsigned n = 0; n < 1000; n++) {
+        char ach[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                       static_cast<char>('0' + n % 10)};
+        for (unsigned i = 0; i < 3; i++) {
+            triples.achZero[n][i] = ach[i];
+            triples.achBlank[n][i] = ach[i];
+        }
+        if (n < 100) {
+            triples.achBlank[n][0] = ' ';
+        }
+        if (n < 10) {
+            triples.achBlank[n][1] = ' ';
+        }
+    }
+    return triples;
+}
+
+static constexpr DIGIT_TRIPLES digitTriples = MakeDigitTriples();
+
 // One reference of the report: its line right-aligned in six columns and
 // "*" for a definition. Most are lines of the main file below 1000000,
-// whose digits are written straight into the row, two a step.
+// whose digits are written straight into the row, three a step.
 static void ReferenceColumn(ROW *pRow, const _CREF *pRef)
 {
     constexpr size_t REF_WIDTH = 6;
@@ -1174,16 +1203,13 @@ static void ReferenceColumn(ROW *pRow, const _CREF *pRef)
     }
     char *p = pRow->ach + pRow->n;
     memcpy(p, "        ", SHORT_COLUMN);
-    char *q = p + REF_WIDTH;
-    while (nLine >= 100) {
-        q -= 2;
-        memcpy(q, &digitPairs.ach[2 * (nLine % 100)], 2);
-        nLine /= 100;
-    }
-    if (nLine >= 10) {
-        memcpy(q - 2, &digitPairs.ach[2 * nLine], 2);
+    char *q = p + REF_WIDTH - 3;
+    if (nLine < 1000) {
+        memcpy(q, digitTriples.achBlank[nLine], 3);
     } else {
-        q[-1] = static_cast<char>('0' + nLine);
+        unsigned nHigh = nLine / 1000;
+        memcpy(q, digitTriples.achZero[nLine - nHigh * 1000], 3);
+        memcpy(q - 3, digitTriples.achBlank[nHigh], 3);
     }
     p[REF_WIDTH] = pRef->fDefinition ? '*' : ' ';
     pRow->n += REF_WIDTH + 1;
