@@ -35,7 +35,7 @@ struct PSEUDO_OP {                       // a directive and its handler
 constexpr uint16_t CPU_IM6100 = 6100;
 constexpr uint16_t CPU_HM6120 = 6120;
 
-constexpr uint32_t FIRST_REF_SPACE = 4;  // references a symbol's block holds at first
+constexpr uint32_t FIRST_REF_SPACE = 8;  // references a symbol's block holds at first: most labels' all
 
 // A symbol's references lie in one heap block of its own, in line order:
 // the report reads them in the order they lie in memory.
