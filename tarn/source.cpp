@@ -376,11 +376,11 @@ static inline size_t CopyToLineEnd(const char *p, size_t nRun, size_t nAvail, ch
     return SIZE_MAX;
 }
 
-BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
+// Most lines: whole in the block, within the room, and without a watched
+// byte: one search for the line end and one copy. False leaves the line
+// to the careful way, nothing of the block taken.
+static inline bool QuickLine(char *pLine, int nMax)
 {
-    *pfCut = FALSE;
-    // Most lines: whole in the block, within the room, and without a
-    // watched byte: one search for the line end and one copy.
     if (nMax > 1 && pReader->nPos < pReader->nLength) {
         const char *p = pReader->ab + pReader->nPos;
         size_t nRun = pReader->nLength - pReader->nPos;
@@ -401,10 +401,18 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
                 pReader->nPos += nScan;
                 fTailFormFeed = false;
                 nLineMarks = 0;
-                return TRUE;
+                return true;
             }
         }
     }
+    return false;
+}
+
+// Any line, byte run by byte run: the watched bytes handled as they come,
+// the block read on as it runs out, a long line's tail dropped.
+static BOOLEAN ReadCarefully(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
+{
+    *pfCut = FALSE;
     size_t nStored = 0;
     size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
     uint8_t nMarks = 0;
@@ -479,11 +487,24 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
     return (nStored > 0) ? TRUE : FALSE;
 }
 
+BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
+{
+    if (QuickLine(pLine, nMax)) {
+        *pfCut = FALSE;
+        return TRUE;
+    }
+    return ReadCarefully(pFile, pLine, nMax, pfCut);
+}
+
 BOOLEAN NextSourceLine()
 {
+    if (QuickLine(szSourceText, STRING_SIZE)) {
+        nSourceLine++;
+        return TRUE;
+    }
     BOOLEAN fCut = FALSE;
     FILE *pFile = (nIncludeDepth == 0) ? pSourceFile : aLevels[nIncludeDepth].pFile;
-    if (!ReadSourceLine(pFile, szSourceText, STRING_SIZE, &fCut)) {
+    if (!ReadCarefully(pFile, szSourceText, STRING_SIZE, &fCut)) {
         return FALSE;
     }
     nSourceLine++;
