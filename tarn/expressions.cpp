@@ -99,19 +99,24 @@ BOOLEAN ScanNumber(char **pText, WORD *pValue)
         p++;
     }
     const char *pStart = p;
-    // Both radixes are gathered at once (16 bits wrap as they would step by
-    // step); the suffix or an 8 or 9 decides, which the digits ORed show.
-    unsigned nDecimal = 0;
+    // The octal value is gathered as the digits are read (16 bits wrap as
+    // they would step by step); an 8 or 9, which the digits ORed show, or
+    // a decimal suffix has them read again for the decimal one.
     unsigned nOctal = 0;
     unsigned nDigits = 0;
     while (IsDigit(*p)) {
         unsigned nDigit = static_cast<unsigned>(*p - '0');
-        nDecimal = nDecimal * 10u + nDigit;
         nOctal = (nOctal << 3) | nDigit;
         nDigits |= nDigit;
         p++;
     }
     bool fDecimal = (nDigits & 010u) != 0;
+    unsigned nDecimal = 0;
+    if (fDecimal || *p == 'D' || *p == 'd' || *p == '.') {
+        for (const char *q = pStart; q < p; q++) {
+            nDecimal = nDecimal * 10u + static_cast<unsigned>(*q - '0');
+        }
+    }
     *pText = p;
     if (p == pStart) {
         Flag('N');
