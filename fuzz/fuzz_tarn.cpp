@@ -24,7 +24,9 @@ static void FreeRecords()
             continue;
         }
         free(pSym->pFirstRef);
-        free(pSym->Name);
+        if (pSym->Name != pSym->achKey) {
+            free(pSym->Name);       // a name too long for its record
+        }
         free(pSym);
         pSym = nullptr;
     }

@@ -559,24 +559,29 @@ void Assemble()
             }
             break;
         }
-        char *pText = szSourceText;
         // Most lines hold no form feed, no "=" and no ":"; the reader has
         // noted which of them this one holds, and only those are looked for.
         if ((nLineMarks & MARK_FORM_FEED) != 0 && CheckFormFeed()) {
             AskNewPage();
         }
-        if (CheckSourceDirective()) {
+        // The line's first character that is no blank, found once for the
+        // directive check and the statement (a label's name skips blanks
+        // of its own).
+        char *pText = szSourceText;
+        SpanWhite(&pText);
+        if (CheckSourceDirective(pText)) {
             continue;
         }
         if ((nLineMarks & MARK_EQUALS) != 0 && CheckDefinition()) {
             continue;
         }
         BOOLEAN fLabel = ((nLineMarks & MARK_COLON) != 0) ? CheckLabel(&pText) : FALSE;
-        if (IsEndOfStatement(SpanWhite(&pText))) {
+        if (IsEndOfStatement(fLabel ? SpanWhite(&pText) : *pText)) {
             List(&nField, fLabel ? &nPC : nullptr, nullptr, TRUE);
             continue;
         }
-        if (CheckPseudoOp(&pText)) {
+        // pText is at the statement's first character: most are no directive.
+        if (*pText == '.' && CheckPseudoOp(&pText)) {
             continue;
         }
         WORD nValue = 0;

@@ -46,36 +46,39 @@ static unsigned char CharAt(char **pText)
 
 // ---- Scanners ------------------------------------------------------------
 
-BOOLEAN IsEndOfStatement(char ch)
+// Rare: kept out of the scanner, which every name of every line goes through.
+static __attribute__((noinline, cold)) void NoteCutName(const char *pCut, const char *pWritten, size_t nLength)
 {
-    return (ch == ';' || ch == '\n' || ch == '\0') ? TRUE : FALSE;
-}
-
-char SpanWhite(char **pText)
-{
-    while (IsWhite(CharAt(pText))) {
-        (*pText)++;
-    }
-    return **pText;
+    NoteLongName(pCut, pWritten, nLength);
 }
 
 BOOLEAN ScanName(char **pText, char *pName, int Max)
 {
-    SpanWhite(pText);
+    char *p = *pText;
+    while (IsWhite(*p)) {
+        p++;
+    }
+    *pText = p;
     if (Max > 0) {
         pName[0] = '\0';
     }
-    if (!IsNameStart(CharAt(pText))) {
+    if (!IsNameStart(*p)) {
         return FALSE;
     }
+    // One look at the class table per character gives both whether it
+    // belongs to the name and the bit that makes it upper case.
     int nStored = 0;
-    char *p = *pText;
-    while (IsNameChar(*p)) {
-        // Characters past the buffer are read and dropped, so two long
-        // names agreeing in their first ten characters are one symbol.
-        if (nStored < Max - 1) {
-            pName[nStored++] = ToUpper(*p);
+    while (nStored < Max - 1) {
+        uint8_t nClass = charClasses.ab[static_cast<unsigned char>(*p)];
+        if ((nClass & CLASS_NAME_CHAR) == 0) {
+            break;
         }
+        pName[nStored++] = static_cast<char>(*p ^ (nClass & CLASS_LOWER));
+        p++;
+    }
+    // Characters past the buffer are read and dropped, so two long names
+    // agreeing in their first ten characters are one symbol.
+    while (IsNameChar(*p)) {
         p++;
     }
     if (Max > 0) {
@@ -83,7 +86,7 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
     }
     // A name cut to a symbol's length: its texts show it as written.
     if (Max == IDENTIFIER_SIZE && p - *pText > Max - 1) {
-        NoteLongName(pName, *pText, static_cast<size_t>(p - *pText));
+        NoteCutName(pName, *pText, static_cast<size_t>(p - *pText));
     }
     *pText = p;
     return TRUE;
@@ -91,25 +94,31 @@ BOOLEAN ScanName(char **pText, char *pName, int Max)
 
 BOOLEAN ScanNumber(char **pText, WORD *pValue)
 {
-    SpanWhite(pText);
-    const char *pStart = *pText;
-    WORD nDecimal = 0;
-    WORD nOctal = 0;
-    bool fDecimal = false;
-    bool fNull = true;
-
-    // Both radixes are gathered at once; the suffix or an 8 or 9 decides.
-    while (IsDigit(CharAt(pText))) {
-        WORD nDigit = static_cast<WORD>(CharAt(pText) - '0');
-        nDecimal = static_cast<WORD>(nDecimal * 10u + nDigit);
-        nOctal = static_cast<WORD>((nOctal << 3) | nDigit);
-        if (nDigit >= 8) {
-            fDecimal = true;
-        }
-        fNull = false;
-        (*pText)++;
+    char *p = *pText;
+    while (IsWhite(*p)) {
+        p++;
     }
-    if (fNull) {
+    const char *pStart = p;
+    // The octal value is gathered as the digits are read (16 bits wrap as
+    // they would step by step); an 8 or 9, which the digits ORed show, or
+    // a decimal suffix has them read again for the decimal one.
+    unsigned nOctal = 0;
+    unsigned nDigits = 0;
+    while (IsDigit(*p)) {
+        unsigned nDigit = static_cast<unsigned>(*p - '0');
+        nOctal = (nOctal << 3) | nDigit;
+        nDigits |= nDigit;
+        p++;
+    }
+    bool fDecimal = (nDigits & 010u) != 0;
+    unsigned nDecimal = 0;
+    if (fDecimal || *p == 'D' || *p == 'd' || *p == '.') {
+        for (const char *q = pStart; q < p; q++) {
+            nDecimal = nDecimal * 10u + static_cast<unsigned>(*q - '0');
+        }
+    }
+    *pText = p;
+    if (p == pStart) {
         Flag('N');
         return FALSE;
     }
@@ -122,13 +131,13 @@ BOOLEAN ScanNumber(char **pText, WORD *pValue)
             FlagText(ET_OCTAL_DIGIT, szNumber);     // the cursor stays on the B
             return FALSE;
         }
-        *pValue = nOctal;
+        *pValue = static_cast<WORD>(nOctal);
         (*pText)++;
     } else if (chSuffix == 'D' || chSuffix == '.') {
-        *pValue = nDecimal;
+        *pValue = static_cast<WORD>(nDecimal);
         (*pText)++;
     } else {
-        *pValue = fDecimal ? nDecimal : nOctal;
+        *pValue = static_cast<WORD>(fDecimal ? nDecimal : nOctal);
     }
     return TRUE;
 }
@@ -510,14 +519,22 @@ static bool IsValueStatement(const char *pStatement)
 // defines as labels or equates, joined by PAL's operators or blanks. A
 // number run into a letter ("4K") or a word the source does not define
 // ("01-37 ARE") is prose, and so no statement PAL would assemble.
-static bool IsExpressionLike(const char *pText)
+// Where such a text would begin its number: past blanks and a sign.
+static char *ExpressionStart(const char *pText)
 {
     char *p = const_cast<char *>(pText);
     char ch = SpanWhite(&p);
     if (ch == '+' || ch == '-') {
         p++;
-        ch = SpanWhite(&p);
+        SpanWhite(&p);
     }
+    return p;
+}
+
+static bool IsExpressionLike(const char *pText)
+{
+    char *p = ExpressionStart(pText);
+    char ch = *p;
     if (!IsDigit(ch)) {
         return false;
     }
@@ -558,7 +575,9 @@ void CheckStatementEnd(const char *pStatement, const char *pText)
 {
     char ch = *pText;
     if (ch == ';') {
-        if (IsValueStatement(pStatement) && IsExpressionLike(pText + 1)) {
+        // Most comments begin with a word: no reading of the statement
+        // can make them a PAL expression.
+        if (IsDigit(*ExpressionStart(pText + 1)) && IsValueStatement(pStatement) && IsExpressionLike(pText + 1)) {
             Warn(WT_NUMBER_COMMENT);
         }
         return;

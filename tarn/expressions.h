@@ -10,10 +10,24 @@ struct _SYMBOL;
 // Every routine takes the address of the caller's cursor into the current
 // line and moves it past exactly what it consumed.
 
-BOOLEAN IsEndOfStatement(char ch);
+inline BOOLEAN IsEndOfStatement(char ch)
+{
+    return (ch == ';' || ch == '\n' || ch == '\0') ? TRUE : FALSE;
+}
 // True for ";", line feed and the terminator.
-char SpanWhite(char **pText);
+inline char SpanWhite(char **pText)
+{
+    // A cursor of its own, stored back once: moved through the caller's
+    // pointer, every step would be a load and a store.
+    char *p = *pText;
+    while (IsWhite(*p)) {
+        p++;
+    }
+    *pText = p;
+    return *p;
+}
 // Skips blanks (never a line feed); returns the character it stops on.
+// Both are taken into every scanner and statement test, many a line.
 BOOLEAN ScanName(char **pText, char *pName, int Max);
 // Reads a name, upper-cased, at most Max-1 characters kept.
 BOOLEAN ScanNumber(char **pText, WORD *pValue);

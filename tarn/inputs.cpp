@@ -265,12 +265,12 @@ static void TraceLine(bool fSkipped)
     passTrace.nDigest = passTrace.nDigest * 31u + nLine;
 }
 
-BOOLEAN CheckSourceDirective()
+BOOLEAN CheckSourceDirective(char *pFirst)
 {
     // Most lines begin with no period: they are assembled unless skipped.
-    char *pText = szSourceText;
+    char *pText = pFirst;
     SOURCE_DIRECTIVE nDirective = SD_NONE;
-    if (SpanWhite(&pText) == '.' && IsNameStart(pText[1])) {
+    if (*pText == '.' && IsNameStart(pText[1])) {
         pText++;
         IDENTIFIER szName;
         ScanName(&pText, szName, IDENTIFIER_SIZE);

@@ -27,9 +27,10 @@ void ResetInputsPass();
 // pass 2 reads them back.
 BOOLEAN IsSourceDirective(const char *pKey);
 // True for the key of .INCLUDE, .IF, .IFDEF, .IFNDEF, .ELSE, .ENDIF.
-BOOLEAN CheckSourceDirective();
-// For every line: true when it was a line not assembled or one of the
-// directives above, handled and listed; false for a line to assemble.
+BOOLEAN CheckSourceDirective(char *pFirst);
+// For every line, pFirst its first character that is no blank: true when
+// it was a line not assembled or one of the directives above, handled and
+// listed; false for a line to assemble.
 BOOLEAN EndOfSourceFile();
 // At the end of a file: conditionals it left open are closed with Z; an
 // included file's end is listed and reading goes back to its includer

@@ -8,6 +8,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host.h"
 #include "messages.h"
 #include "source.h"
@@ -524,22 +528,34 @@ static inline void WriteRow(FILE *hFile, ROW *pRow)
     pRow->n = 0;
 }
 
-void NewPage()
-{
-    char szDate[DATE_TIME_SIZE];
-    char szTime[DATE_TIME_SIZE];
-    GetSystemDate(szDate);
-    GetSystemTime(szTime);
+// A page header but its page number, kept as formed: a long listing
+// starts many pages within one second and under one title, so it is
+// formed again only when its date, time, title or source have changed.
+struct PAGE_HEADER {
+    bool   fFormed;
+    char   szDate[DATE_TIME_SIZE];
+    char   szTime[DATE_TIME_SIZE];
+    STRING szTitle;
+    STRING szSource;
+    char   achFirst[ROW_SIZE];      // the first line up to its page number
+    size_t nFirst;
+    char   achSecond[ROW_SIZE];     // the title line and the blank lines after it
+    size_t nSecond;
+};
+static PAGE_HEADER pageHeader;
 
-    // The first page of the file opens with its empty line only. The
-    // header is "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n" (program, language,
-    // version, date, time, "Page", number) and "%-60s%40s\n" (title, source).
+static void FormPageHeader(const char *pDate, const char *pTime)
+{
+    PAGE_HEADER *pHeader = &pageHeader;
+    memcpy(pHeader->szDate, pDate, DATE_TIME_SIZE);
+    memcpy(pHeader->szTime, pTime, DATE_TIME_SIZE);
+    memcpy(pHeader->szTitle, szProgramTitle, sizeof pHeader->szTitle);
+    memcpy(pHeader->szSource, szSourceFile, sizeof pHeader->szSource);
+    // The header is "\n%s - %s V%d.%02d GKW %30s%10s%7s%4d\n" (program,
+    // language, version, date, time, "Page", number) and "%-60s%40s\n"
+    // (title, source).
     ROW row;
     BeginRow(&row, nullptr);
-    if (nListPages > 0) {
-        RowChar(&row, CH_FORM_FEED);
-    }
-    nListPages++;
     RowChar(&row, '\n');
     RowPadded(&row, szProgramName, 0);
     RowChars(&row, " - ", 3);
@@ -549,15 +565,44 @@ void NewPage()
     RowChar(&row, '.');
     RowNumber<10>(&row, VERSION_MINOR, 2, '0');
     RowChars(&row, " GKW ", 5);
-    RowRight(&row, szDate, 30);
-    RowRight(&row, szTime, 10);
+    RowRight(&row, pDate, 30);
+    RowRight(&row, pTime, 10);
     RowRight(&row, "Page", 7);
-    RowNumber<10>(&row, nListPages, 4, ' ');
-    RowChar(&row, '\n');
-    WriteRow(pListFile, &row);
+    memcpy(pHeader->achFirst, row.ach, row.n);
+    pHeader->nFirst = row.n;
+    BeginRow(&row, nullptr);
     RowPadded(&row, szProgramTitle, 60);
     RowRight(&row, szSourceFile, 40);
     RowChars(&row, "\n\n\n", 3);
+    memcpy(pHeader->achSecond, row.ach, row.n);
+    pHeader->nSecond = row.n;
+    pHeader->fFormed = true;
+}
+
+void NewPage()
+{
+    char szDate[DATE_TIME_SIZE] = {};      // compared whole with the kept ones
+    char szTime[DATE_TIME_SIZE] = {};
+    GetSystemDate(szDate);
+    GetSystemTime(szTime);
+    if (!pageHeader.fFormed || memcmp(szDate, pageHeader.szDate, DATE_TIME_SIZE) != 0 ||
+        memcmp(szTime, pageHeader.szTime, DATE_TIME_SIZE) != 0 || strcmp(szProgramTitle, pageHeader.szTitle) != 0 ||
+        strcmp(szSourceFile, pageHeader.szSource) != 0) {
+        FormPageHeader(szDate, szTime);
+    }
+
+    // The first page of the file opens with its empty line only.
+    ROW row;
+    BeginRow(&row, nullptr);
+    if (nListPages > 0) {
+        RowChar(&row, CH_FORM_FEED);
+    }
+    nListPages++;
+    RowChars(&row, pageHeader.achFirst, pageHeader.nFirst);
+    RowNumber<10>(&row, nListPages, 4, ' ');
+    RowChar(&row, '\n');
+    WriteRow(pListFile, &row);
+    RowChars(&row, pageHeader.achSecond, pageHeader.nSecond);
     WriteRow(pListFile, &row);
     nLinesThisPage = 1;
     fNewPage = FALSE;
@@ -626,7 +671,103 @@ static bool PlainRow(ROW *pRow, const WORD *pField, const WORD *pAddress, const 
     return true;
 }
 
+// Copies the current line to p, which has room for the whole buffer, and
+// returns its length: the text up to its terminator, taken 16 bytes a
+// step where the host has such loads (the bytes past it are written over
+// by the rows that follow).
+static inline size_t CopySourceText(char *p)
+{
+#if defined(__SSE2__)
+    constexpr size_t STEP = 16;
+    static_assert(sizeof szSourceText % STEP == 0, "the line's buffer is whole steps");
+    const __m128i vZero = _mm_setzero_si128();
+    for (size_t nOff = 0; nOff < sizeof szSourceText; nOff += STEP) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(szSourceText + nOff));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + nOff), v);
+        unsigned nFound = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vZero)));
+        if (nFound != 0) {
+            return nOff + static_cast<size_t>(__builtin_ctz(nFound));
+        }
+    }
+    return sizeof szSourceText;
+#else
+    size_t nLength = strnlen(szSourceText, sizeof szSourceText);
+    memcpy(p, szSourceText, nLength);
+    return nLength;
+#endif
+}
+
+// Most rows of all: a plain row of the main file (or of no line) for the
+// listing, with room among the held rows. It is formed there straight,
+// without a row of its own or a check of room per column; false leaves
+// the row to the general way.
+static inline bool QuickRow(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode,
+                            BOOLEAN fSource)
+{
+    if (hList != pListFile || hList == nullptr || pHeldRowsFile != hList || HELD_ROWS_SIZE - nHeldRows < ROW_SIZE ||
+        szErrorFlags[0] != '\0' || fRowsPhased || (fSource && nSourceFileNumber != 0)) {
+        return false;
+    }
+    bool fWhere = pField != nullptr && pAddress != nullptr;
+    if ((fWhere && (*pField > 7 || *pAddress > WORD_MASK)) || (pCode != nullptr && *pCode > WORD_MASK)) {
+        return false;
+    }
+    char *p = achHeldRows + nHeldRows;
+    if (fSource) {
+        char *pLast = &lastLine.ach[LINE_DIGITS - 1];
+        if (nSourceLine == lastLine.nLine + 1 && nSourceLine != 0 && *pLast >= '0' && *pLast < '9') {
+            ++*pLast;               // the next line, no carry
+            lastLine.nLine = nSourceLine;
+        } else if (nSourceLine != lastLine.nLine) {
+            FormLineText(nSourceLine);
+        }
+        size_t nTotal = (lastLine.nDigits > 4) ? lastLine.nDigits : 4;
+        if (nTotal > SHORT_COLUMN) {
+            return false;
+        }
+        // The column and some blanks past it, written over next.
+        memcpy(p, lastLine.ach + LINE_DIGITS - nTotal, SHORT_COLUMN);
+        p += nTotal;
+    } else {
+        memcpy(p, "    ", 4);
+        p += 4;
+    }
+    memcpy(p, "                 ", PLAIN_COLUMNS);
+    if (fWhere) {
+        p[4] = static_cast<char>('0' + *pField);
+        Octal4(p + 5, *pAddress);
+    }
+    if (pCode != nullptr) {
+        Octal4(p + 13, *pCode);
+    }
+    p += PLAIN_COLUMNS;
+    if (fSource) {
+        *p++ = '\t';
+        size_t nLength = CopySourceText(p);
+        p += nLength;
+        if (nLength == 0 || szSourceText[nLength - 1] != '\n') {
+            *p++ = '\n';
+        }
+    } else {
+        *p++ = '\n';
+    }
+    nHeldRows = static_cast<size_t>(p - achHeldRows);
+    return true;
+}
+
+static void GeneralRow(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
+
 void ListLine(FILE *hList, const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
+{
+    if (!QuickRow(hList, pField, pAddress, pCode, fSource)) {
+        GeneralRow(hList, pField, pAddress, pCode, fSource);
+    }
+}
+
+// Any row: its own room when it is not for the listing, its letters, a
+// phased block's two addresses, a line of an included file.
+static __attribute__((noinline)) void GeneralRow(FILE *hList, const WORD *pField, const WORD *pAddress,
+                                                 const WORD *pCode, BOOLEAN fSource)
 {
     ROW row;
     StartRow(&row, hList, fSource);
@@ -729,6 +870,8 @@ static void ListWarningLines()
     }
 }
 
+static void ListOther(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource);
+
 void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN fSource)
 {
     // Only pass 2 lists; the letters of pass 1 are dropped with its reset.
@@ -736,7 +879,23 @@ void List(const WORD *pField, const WORD *pAddress, const WORD *pCode, BOOLEAN f
         return;
     }
     CountListRow();
-    ListLine(pListFile, pField, pAddress, pCode, fSource);
+    // Most rows: a quick row has no letters, so nothing of it goes to the
+    // console but -e's warning lines.
+    if (QuickRow(pListFile, pField, pAddress, pCode, fSource)) {
+        if (szErrorSource[0] != '\0' && CountWarnings() > 0) {
+            ListWarningLines();
+        }
+        ClearErrorFlags();
+        return;
+    }
+    ListOther(pField, pAddress, pCode, fSource);
+}
+
+// Any other row, and its letters and warnings on the console.
+static __attribute__((noinline)) void ListOther(const WORD *pField, const WORD *pAddress, const WORD *pCode,
+                                                BOOLEAN fSource)
+{
+    GeneralRow(pListFile, pField, pAddress, pCode, fSource);
     if (szErrorFlags[0] != '\0') {
         ListLine(stderr, pField, pAddress, pCode, fSource);
         ExplainLetters();
@@ -856,6 +1015,27 @@ uint16_t CountBitMapEmpty(uint16_t nStart)
     return static_cast<uint16_t>(nEmpty * 8u);
 }
 
+// A byte of the map as the report shows it: a blank, then its eight bits
+// from the lowest word's on, "0" or "1".
+constexpr size_t MAP_BYTE_COLUMN = 9;
+struct MAP_BITS {
+    char ach[256][MAP_BYTE_COLUMN];
+};
+
+static constexpr MAP_BITS MakeMapBits()
+{
+    MAP_BITS bits{};
+    for (unsigned n = 0; n < 256; n++) {
+        bits.ach[n][0] = ' ';
+        for (unsigned nBit = 0; nBit < 8; nBit++) {
+            bits.ach[n][1 + nBit] = static_cast<char>('0' + ((n >> nBit) & 1));
+        }
+    }
+    return bits;
+}
+
+static constexpr MAP_BITS mapBits = MakeMapBits();
+
 void ListBitMapLine(uint16_t nStart)
 {
     ROW row;
@@ -864,13 +1044,7 @@ void ListBitMapLine(uint16_t nStart)
     RowChar(&row, '/');
     unsigned nFirst = nStart / 8u;
     for (unsigned i = 0; i < MAP_LINE_WORDS / 8 && nFirst + i < static_cast<unsigned>(BITMAP_BYTES); i++) {
-        uint8_t nBits = abBitMap[nFirst + i];
-        RowChar(&row, ' ');
-        char achBits[8];
-        for (int nBit = 0; nBit < 8; nBit++) {
-            achBits[nBit] = static_cast<char>('0' + ((nBits >> nBit) & 1));
-        }
-        RowChars(&row, achBits, sizeof achBits);
+        RowChars(&row, mapBits.ach[abBitMap[nFirst + i]], MAP_BYTE_COLUMN);
     }
     RowChar(&row, '\n');
     WriteRow(pListFile, &row);
@@ -986,6 +1160,61 @@ static bool ListSymbolStart(ROW *pRow, const _SYMBOL *pSym)
     return true;
 }
 
+// The numbers 0 to 999 in three columns, with leading zeros and right-
+// aligned in blanks: a reference's line is formed three digits a step.
+struct DIGIT_TRIPLES {
+    char achZero[1000][3];
+    char achBlank[1000][3];
+};
+
+static constexpr DIGIT_TRIPLES MakeDigitTriples()
+{
+    DIGIT_TRIPLES triples{};
+    for (unsigned n = 0; n < 1000; n++) {
+        char ach[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                       static_cast<char>('0' + n % 10)};
+        for (unsigned i = 0; i < 3; i++) {
+            triples.achZero[n][i] = ach[i];
+            triples.achBlank[n][i] = ach[i];
+        }
+        if (n < 100) {
+            triples.achBlank[n][0] = ' ';
+        }
+        if (n < 10) {
+            triples.achBlank[n][1] = ' ';
+        }
+    }
+    return triples;
+}
+
+static constexpr DIGIT_TRIPLES digitTriples = MakeDigitTriples();
+
+// One reference of the report: its line right-aligned in six columns and
+// "*" for a definition. Most are lines of the main file below 1000000,
+// whose digits are written straight into the row, three a step.
+static void ReferenceColumn(ROW *pRow, const _CREF *pRef)
+{
+    constexpr size_t REF_WIDTH = 6;
+    unsigned nLine = pRef->nLine;
+    if (pRef->nFile != 0 || nLine >= 1000000 || ROW_SIZE - pRow->n < SHORT_COLUMN) {
+        RowLineNumber(pRow, pRef->nFile, pRef->nLine, REF_WIDTH);
+        RowChar(pRow, pRef->fDefinition ? '*' : ' ');
+        return;
+    }
+    char *p = pRow->ach + pRow->n;
+    memcpy(p, "        ", SHORT_COLUMN);
+    char *q = p + REF_WIDTH - 3;
+    if (nLine < 1000) {
+        memcpy(q, digitTriples.achBlank[nLine], 3);
+    } else {
+        unsigned nHigh = nLine / 1000;
+        memcpy(q, digitTriples.achZero[nLine - nHigh * 1000], 3);
+        memcpy(q - 3, digitTriples.achBlank[nHigh], 3);
+    }
+    p[REF_WIDTH] = pRef->fDefinition ? '*' : ' ';
+    pRow->n += REF_WIDTH + 1;
+}
+
 void ListSymbols()
 {
     snprintf(szProgramTitle, sizeof szProgramTitle, "%s", "Symbol Table");
@@ -1009,8 +1238,7 @@ void ListSymbols()
                 CountReportLine();
                 RowSpaces(&row, SYMBOL_INDENT);
             }
-            RowLineNumber(&row, pRef->nFile, pRef->nLine, 6);
-            RowChar(&row, pRef->fDefinition ? '*' : ' ');
+            ReferenceColumn(&row, pRef);
         }
         RowChar(&row, '\n');
         WriteRow(pListFile, &row);

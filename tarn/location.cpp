@@ -34,6 +34,10 @@ struct RUN_SPAN {
 };
 static std::vector<RUN_SPAN> aRunSpans;
 static bool fSourcePhases;     // pass 1 met a .PHASE
+// The span being extended, the last of them: it joins aRunSpans when the
+// next word starts another one, and at the end of pass 1.
+static RUN_SPAN openSpan;
+static bool fOpenSpan;
 
 constexpr WORD START_PC          = 0200;    // each pass and each field starts here
 constexpr WORD VECTOR_ADDRESS    = 07777;   // where the machine's start jump lives
@@ -67,7 +71,11 @@ void ResetLocation()
     nPhaseLine = 0;
     if (nPass != 2) {
         aRunSpans.clear();
+        fOpenSpan = false;
         fSourcePhases = false;
+    } else if (fOpenSpan) {
+        aRunSpans.push_back(openSpan);
+        fOpenSpan = false;
     }
     SetListPhase(FALSE, 0);
 }
@@ -79,14 +87,15 @@ static void RecordRunWords(WORD nStart, WORD nWords)
         return;
     }
     WORD nEnd = static_cast<WORD>((nStart + nWords > FIELD_SIZE) ? FIELD_SIZE : nStart + nWords);
-    if (!aRunSpans.empty()) {
-        RUN_SPAN &last = aRunSpans.back();
-        if (last.nBlock == nPhaseBlock && last.nField == nField && last.nEnd == nStart) {
-            last.nEnd = nEnd;
+    if (fOpenSpan) {
+        if (openSpan.nBlock == nPhaseBlock && openSpan.nField == nField && openSpan.nEnd == nStart) {
+            openSpan.nEnd = nEnd;
             return;
         }
+        aRunSpans.push_back(openSpan);
     }
-    aRunSpans.push_back(RUN_SPAN{nPhaseBlock, nField, nStart, nEnd});
+    openSpan = RUN_SPAN{nPhaseBlock, nField, nStart, nEnd};
+    fOpenSpan = true;
 }
 
 // Where the word that runs at nRun is loaded: itself outside a phased
@@ -161,7 +170,38 @@ BOOLEAN CarryEmptyPool()
     return TRUE;
 }
 
+static void OutputOtherCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource);
+
 void OutputCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
+{
+    // Most words: below the pool, within the field, not phased, so loaded
+    // where they run.
+    if (nPC < nLiteralBase && nPC <= WORD_MASK && !fPhased) {
+        if (nPass == 1) {
+            if (fOpenSpan && openSpan.nEnd == nPC && openSpan.nBlock == nPhaseBlock && openSpan.nField == nField) {
+                openSpan.nEnd = static_cast<WORD>(nPC + 1);
+            } else {
+                RecordRunWords(nPC, 1);
+            }
+        } else if (nPass == 2) {
+            // Unphased code may overwrite itself, not a phased block's word.
+            if (IsMarked(nField, nPC) && IsPhasedWord(nField, nPC)) {
+                CheckLoadOverlap(nPC);
+            }
+            if (fList) {
+                List(&nField, &nPC, &nCode, fSource);
+            }
+            Punch(nPC, nCode);
+            MarkBitMap(nField, nPC);
+        }
+        nPC++;
+        return;
+    }
+    OutputOtherCode(nCode, fList, fSource);
+}
+
+// A word in or past the pool, past the field's end or in a phased block.
+static __attribute__((noinline)) void OutputOtherCode(WORD nCode, BOOLEAN fList, BOOLEAN fSource)
 {
     if (CarryEmptyPool()) {
         // The word still goes out, over a literal's address.

@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host.h"
 #include "messages.h"
 
@@ -344,30 +348,71 @@ static size_t ScanAhead(size_t nScan, uint8_t *pMarks)
 // The line last read had a form feed in the part that was dropped.
 static bool fTailFormFeed;
 
-BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
+// Where the line at p ends: the bytes up to and including its first line
+// feed when that lies among the first nRun, else 0. The bytes are copied
+// to pLine (room nMax) as they are searched, 16 at a time where the host
+// has such loads; SIZE_MAX when the search would read past the block's
+// room (nAvail) or write past pLine's, and the caller searches itself.
+static inline size_t CopyToLineEnd(const char *p, size_t nRun, size_t nAvail, char *pLine, size_t nMax)
 {
-    *pfCut = FALSE;
-    // Most lines: whole in the block, within the room, and without a
-    // watched byte: one search for the line end and one copy.
+#if defined(__SSE2__)
+    constexpr size_t STEP = 16;
+    const __m128i vLineFeed = _mm_set1_epi8('\n');
+    for (size_t nOff = 0; nOff + STEP <= nAvail && nOff + STEP <= nMax; nOff += STEP) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + nOff));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pLine + nOff), v);
+        unsigned nFound = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vLineFeed)));
+        if (nFound != 0) {
+            size_t nEnd = nOff + static_cast<size_t>(__builtin_ctz(nFound));
+            return (nEnd < nRun) ? nEnd + 1 : 0;
+        }
+        if (nOff + STEP >= nRun) {
+            return 0;
+        }
+    }
+#else
+    (void)p; (void)nRun; (void)nAvail; (void)pLine; (void)nMax;
+#endif
+    return SIZE_MAX;
+}
+
+// Most lines: whole in the block, within the room, and without a watched
+// byte: one search for the line end and one copy. False leaves the line
+// to the careful way, nothing of the block taken.
+static inline bool QuickLine(char *pLine, int nMax)
+{
     if (nMax > 1 && pReader->nPos < pReader->nLength) {
         const char *p = pReader->ab + pReader->nPos;
         size_t nRun = pReader->nLength - pReader->nPos;
         if (nRun > static_cast<size_t>(nMax - 1)) {
             nRun = static_cast<size_t>(nMax - 1);
         }
-        const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
-        if (pEnd != nullptr) {
-            size_t nScan = static_cast<size_t>(pEnd - p) + 1;
-            if (pReader->nFirstWatched >= pReader->nPos + nScan) {
+        size_t nScan = CopyToLineEnd(p, nRun, SOURCE_BLOCK - pReader->nPos, pLine, static_cast<size_t>(nMax));
+        if (nScan == SIZE_MAX) {
+            const char *pEnd = static_cast<const char *>(memchr(p, '\n', nRun));
+            nScan = (pEnd != nullptr) ? static_cast<size_t>(pEnd - p) + 1 : 0;
+            if (nScan != 0) {
                 memcpy(pLine, p, nScan);
+            }
+        }
+        if (nScan != 0) {
+            if (pReader->nFirstWatched >= pReader->nPos + nScan) {
                 pLine[nScan] = '\0';
                 pReader->nPos += nScan;
                 fTailFormFeed = false;
                 nLineMarks = 0;
-                return TRUE;
+                return true;
             }
         }
     }
+    return false;
+}
+
+// Any line, byte run by byte run: the watched bytes handled as they come,
+// the block read on as it runs out, a long line's tail dropped.
+static BOOLEAN ReadCarefully(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
+{
+    *pfCut = FALSE;
     size_t nStored = 0;
     size_t nLimit = (nMax > 0) ? static_cast<size_t>(nMax - 1) : 0;
     uint8_t nMarks = 0;
@@ -442,11 +487,24 @@ BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
     return (nStored > 0) ? TRUE : FALSE;
 }
 
+BOOLEAN ReadSourceLine(FILE *pFile, char *pLine, int nMax, BOOLEAN *pfCut)
+{
+    if (QuickLine(pLine, nMax)) {
+        *pfCut = FALSE;
+        return TRUE;
+    }
+    return ReadCarefully(pFile, pLine, nMax, pfCut);
+}
+
 BOOLEAN NextSourceLine()
 {
+    if (QuickLine(szSourceText, STRING_SIZE)) {
+        nSourceLine++;
+        return TRUE;
+    }
     BOOLEAN fCut = FALSE;
     FILE *pFile = (nIncludeDepth == 0) ? pSourceFile : aLevels[nIncludeDepth].pFile;
-    if (!ReadSourceLine(pFile, szSourceText, STRING_SIZE, &fCut)) {
+    if (!ReadCarefully(pFile, szSourceText, STRING_SIZE, &fCut)) {
         return FALSE;
     }
     nSourceLine++;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <vector>
+
 #include "messages.h"
 #include "source.h"
 
@@ -122,20 +125,30 @@ static_assert(CountOf(aHarrisSet) == 24, "HM6120 set has 24 entries");
 
 // ---- Hashing and lookup --------------------------------------------------
 
-// The name's 32-bit hash, its magnitude: the home slot is taken from it
-// by HashCode.
-static uint32_t HashValue(const char *pName)
+// The name's 32-bit hash, its magnitude, from its hash sum: the home
+// slot is taken from it by HashCode.
+static inline uint32_t HashMagnitude(uint32_t nHash)
 {
     // Unsigned arithmetic gives the same bits as a wrapping 32-bit signed sum.
-    uint32_t nHash = 0;
-    for (const char *p = pName; *p != '\0'; p++) {
-        int32_t nChar = static_cast<signed char>(*p) - HASH_BIAS;
-        nHash = nHash * HASH_MULTIPLIER + static_cast<uint32_t>(nChar);
-    }
     if (static_cast<int32_t>(nHash) < 0) {
         nHash = 0u - nHash;      // magnitude; -2^31 becomes 2^31
     }
     return nHash;
+}
+
+static inline uint32_t HashStep(uint32_t nHash, char ch)
+{
+    int32_t nChar = static_cast<signed char>(ch) - HASH_BIAS;
+    return nHash * HASH_MULTIPLIER + static_cast<uint32_t>(nChar);
+}
+
+static uint32_t HashValue(const char *pName)
+{
+    uint32_t nHash = 0;
+    for (const char *p = pName; *p != '\0'; p++) {
+        nHash = HashStep(nHash, *p);
+    }
+    return HashMagnitude(nHash);
 }
 
 // The hash of names that differ only in their last characters (L001,
@@ -147,11 +160,16 @@ static uint32_t HashValue(const char *pName)
 // the same however the program's names are spelled.
 constexpr uint64_t HASH_MIX = 0x9E3779B97F4A7C15u;
 
-uint32_t HashCode(const char *pName)
+static inline uint32_t HomeSlot(uint32_t nHash)
 {
-    uint64_t nMixed = static_cast<uint64_t>(HashValue(pName)) * HASH_MIX;
+    uint64_t nMixed = static_cast<uint64_t>(nHash) * HASH_MIX;
     uint64_t nHigh = nMixed >> 32;
     return static_cast<uint32_t>((nHigh * nSymbolSlots) >> 32);
+}
+
+uint32_t HashCode(const char *pName)
+{
+    return HomeSlot(HashValue(pName));
 }
 
 // The slot after nSlot, from the last back to the first.
@@ -200,7 +218,7 @@ static void GrowTable()
         if (pOld[i] == nullptr) {
             continue;
         }
-        uint32_t nSlot = HashCode(pOld[i]->Name);
+        uint32_t nSlot = HomeSlot(pOld[i]->nHash);
         while (Symbols[nSlot] != nullptr) {
             nSlot = NextSlot(nSlot);
         }
@@ -209,42 +227,80 @@ static void GrowTable()
     free(pOld);
 }
 
-_SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
+// A name looked up: its hash, its length and, when it is short enough to
+// be kept in a record, its two key words as the record holds them.
+struct NAME_KEY {
+    uint32_t nHash;
+    size_t   nLength;
+    uint64_t an[2];
+};
+
+static inline void FormKey(const char *pName, NAME_KEY *pKey)
 {
-    const uint32_t nHome = HashCode(pName);
-    uint32_t nSlot = nHome;
-    while (Symbols[nSlot] != nullptr) {
-        if (strcmp(Symbols[nSlot]->Name, pName) == 0) {
-            return Symbols[nSlot];
-        }
-        nSlot = NextSlot(nSlot);
-        if (nSlot == nHome) {
-            // The table grows long before this; a table filled some
-            // other way still ends the run rather than probe forever.
-            FatalError("%s - Symbol table full.  Assembly aborted.\n", szProgramName);
-        }
+    alignas(8) char ach[SYMBOL_KEY_SIZE] = {};
+    uint32_t nHash = 0;
+    size_t i = 0;
+    for (; i < SYMBOL_KEY_SIZE && pName[i] != '\0'; i++) {
+        nHash = HashStep(nHash, pName[i]);
+        ach[i] = pName[i];
     }
-    if (!fEnter) {
-        return nullptr;
+    for (; pName[i] != '\0'; i++) {
+        nHash = HashStep(nHash, pName[i]);
     }
+    pKey->nHash = HashMagnitude(nHash);
+    pKey->nLength = i;
+    memcpy(pKey->an, ach, sizeof pKey->an);
+}
+
+// Whether a record holds the name: its hash first, then the name itself.
+static inline bool SameName(const _SYMBOL *pSym, const char *pName, const NAME_KEY *pKey)
+{
+    if (pSym->nHash != pKey->nHash) {
+        return false;
+    }
+    if (pKey->nLength < SYMBOL_KEY_SIZE) {
+        uint64_t an[2];
+        memcpy(an, pSym->achKey, sizeof an);
+        return ((an[0] ^ pKey->an[0]) | (an[1] ^ pKey->an[1])) == 0;
+    }
+    return strcmp(pSym->Name, pName) == 0;
+}
+
+[[noreturn]] static __attribute__((noinline, cold)) void TableFull()
+{
+    FatalError("%s - Symbol table full.  Assembly aborted.\n", szProgramName);
+}
+
+// A new record for a name not in the table, in the empty slot nSlot
+// that its search ended on.
+static __attribute__((noinline)) _SYMBOL *EnterSymbol(const char *pName, const NAME_KEY *pKey, uint32_t nSlot)
+{
     // At three quarters full the probe runs grow long: the table grows,
     // and the new name goes where the larger table puts it.
     if (nFilledSlots + 1 > nSymbolSlots / 4 * 3) {
         GrowTable();
-        nSlot = HashCode(pName);
+        nSlot = HomeSlot(pKey->nHash);
         while (Symbols[nSlot] != nullptr) {
             nSlot = NextSlot(nSlot);
         }
     }
 
-    size_t cbName = strlen(pName) + 1;
     _SYMBOL *pSym = static_cast<_SYMBOL *>(calloc(1, sizeof(_SYMBOL)));
-    char *pCopy = static_cast<char *>(malloc(cbName));
-    if (pSym == nullptr || pCopy == nullptr) {
+    if (pSym == nullptr) {
         OutOfMemory();
     }
-    memcpy(pCopy, pName, cbName);
-    pSym->Name = pCopy;
+    if (pKey->nLength < SYMBOL_KEY_SIZE) {
+        memcpy(pSym->achKey, pKey->an, sizeof pSym->achKey);
+        pSym->Name = pSym->achKey;
+    } else {
+        char *pCopy = static_cast<char *>(malloc(pKey->nLength + 1));
+        if (pCopy == nullptr) {
+            OutOfMemory();
+        }
+        memcpy(pCopy, pName, pKey->nLength + 1);
+        pSym->Name = pCopy;
+    }
+    pSym->nHash = pKey->nHash;
     pSym->Type = SYMBOL_UNDEFINED;
     pSym->Value = 0;
     pSym->pFirstRef = nullptr;
@@ -255,6 +311,29 @@ _SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
     Symbols[nSlot] = pSym;
     nFilledSlots++;
     return pSym;
+}
+
+_SYMBOL *LookupSymbol(const char *pName, BOOLEAN fEnter)
+{
+    NAME_KEY key;
+    FormKey(pName, &key);
+    const uint32_t nHome = HomeSlot(key.nHash);
+    uint32_t nSlot = nHome;
+    for (;;) {
+        _SYMBOL *pSym = Symbols[nSlot];
+        if (pSym == nullptr) {
+            return fEnter ? EnterSymbol(pName, &key, nSlot) : nullptr;
+        }
+        if (SameName(pSym, pName, &key)) {
+            return pSym;
+        }
+        nSlot = NextSlot(nSlot);
+        if (nSlot == nHome) {
+            // The table grows long before this; a table filled some
+            // other way still ends the run rather than probe forever.
+            TableFull();
+        }
+    }
 }
 
 // ---- Cross-references ----------------------------------------------------
@@ -282,11 +361,11 @@ void AddReference(_SYMBOL *pSym, BOOLEAN fDefinition)
         return;
     }
     // One entry per line; the first mention on the line decides its mark.
-    if (pSym->pLastRef != nullptr && pSym->pLastRef->nLine == nSourceLine &&
-        pSym->pLastRef->nFile == nSourceFileNumber) {
+    _CREF *pLast = pSym->pLastRef;
+    if (pLast != nullptr && pLast->nLine == nSourceLine && pLast->nFile == nSourceFileNumber) {
         return;
     }
-    size_t nRefs = (pSym->pLastRef == nullptr) ? 0 : static_cast<size_t>(pSym->pLastRef - pSym->pFirstRef) + 1;
+    size_t nRefs = (pLast == nullptr) ? 0 : static_cast<size_t>(pLast - pSym->pFirstRef) + 1;
     if (nRefs >= pSym->nRefSpace) {
         GrowReferences(pSym, nRefs);
     }
@@ -365,9 +444,42 @@ int CompareSymbols(const void *p1, const void *p2)
     return strcmp(pSym1->Name, pSym2->Name);
 }
 
+// A name's first eight bytes as one number, the first byte highest and
+// zeros past the name's end: numbers in this order are the names in
+// strcmp's order, up to those eight bytes.
+static uint64_t SortKey(const char *pName)
+{
+    uint64_t nKey = 0;
+    int i = 0;
+    for (; i < 8 && pName[i] != '\0'; i++) {
+        nKey = (nKey << 8) | static_cast<unsigned char>(pName[i]);
+    }
+    return nKey << (8 * (8 - i));
+}
+
+struct SORT_ENTRY {
+    uint64_t nKey;
+    _SYMBOL *pSym;
+};
+
 void SortSymbols()
 {
-    qsort(Symbols, nSymbolSlots, sizeof Symbols[0], CompareSymbols);
+    // The filled slots only, each with its key: most pairs of names differ
+    // in their first eight bytes, and are ordered without a call.
+    std::vector<SORT_ENTRY> aEntries;
+    aEntries.reserve(nFilledSlots);
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        if (Symbols[i] != nullptr) {
+            aEntries.push_back(SORT_ENTRY{SortKey(Symbols[i]->Name), Symbols[i]});
+        }
+    }
+    std::sort(aEntries.begin(), aEntries.end(), [](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+        return (a.nKey != b.nKey) ? a.nKey < b.nKey : strcmp(a.pSym->Name, b.pSym->Name) < 0;
+    });
+    // Empty slots gather at the end.
+    for (uint32_t i = 0; i < nSymbolSlots; i++) {
+        Symbols[i] = (i < aEntries.size()) ? aEntries[i].pSym : nullptr;
+    }
 }
 
 // ---- Predefined symbols ----------------------------------------------------

@@ -35,7 +35,7 @@ struct PSEUDO_OP {                       // a directive and its handler
 constexpr uint16_t CPU_IM6100 = 6100;
 constexpr uint16_t CPU_HM6120 = 6120;
 
-constexpr uint32_t FIRST_REF_SPACE = 4;  // references a symbol's block holds at first
+constexpr uint32_t FIRST_REF_SPACE = 8;  // references a symbol's block holds at first: most labels' all
 
 // A symbol's references lie in one heap block of its own, in line order:
 // the report reads them in the order they lie in memory.
@@ -45,8 +45,12 @@ struct _CREF {
     uint16_t nFile;          // the file of the line: 0 the main file, else an included one
 };
 
+// A name this long or shorter is kept in its record, zeros after it, and
+// compared as two 8-byte words: every name the assembler enters is.
+constexpr size_t SYMBOL_KEY_SIZE = 16;
+
 struct _SYMBOL {
-    char          *Name;       // heap copy of the name
+    char          *Name;       // the name: achKey, or a heap copy of a longer one
     SYMBOL_TYPE    Type;
     int32_t        Value;      // meaning depends on Type
     _CREF         *pFirstRef;  // the block of references, null before the first
@@ -54,6 +58,8 @@ struct _SYMBOL {
     uint32_t       nRefSpace;  // references the block has room for
     PSEUDO_HANDLER pHandler;   // for SYMBOL_PSEUDO only
     uint16_t       nDefinedPass;  // the last pass whose lines reached a definition of it
+    uint32_t       nHash;      // the name's hash, from which its home slot is taken
+    alignas(8) char achKey[SYMBOL_KEY_SIZE];  // a name of fewer than 16 characters, zero-padded
 };
 
 extern _SYMBOL **Symbols;                // the table; null is an empty slot

@@ -52,6 +52,7 @@ constexpr uint8_t CLASS_DIGIT      = 002;
 constexpr uint8_t CLASS_LETTER     = 004;   // A-Z, a-z
 constexpr uint8_t CLASS_NAME_START = 010;   // a letter, "%", "$", "_"
 constexpr uint8_t CLASS_NAME_CHAR  = 020;   // a name start, a digit, "."
+constexpr uint8_t CLASS_LOWER      = 040;   // a-z: the bit that tells the case apart
 
 struct CHAR_CLASSES {
     uint8_t ab[256];
@@ -68,7 +69,7 @@ constexpr CHAR_CLASSES MakeCharClasses()
     }
     for (int ch = 'A'; ch <= 'Z'; ch++) {
         classes.ab[ch] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR;
-        classes.ab[ch + ('a' - 'A')] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR;
+        classes.ab[ch + ('a' - 'A')] = CLASS_LETTER | CLASS_NAME_START | CLASS_NAME_CHAR | CLASS_LOWER;
     }
     for (const char ch : {'%', '$', '_'}) {
         classes.ab[static_cast<unsigned char>(ch)] = CLASS_NAME_START | CLASS_NAME_CHAR;
@@ -84,6 +85,8 @@ inline bool IsDigit(char ch)     { return (charClasses.ab[static_cast<unsigned c
 inline bool IsLetter(char ch)    { return (charClasses.ab[static_cast<unsigned char>(ch)] & CLASS_LETTER) != 0; }
 inline bool IsNameStart(char ch) { return (charClasses.ab[static_cast<unsigned char>(ch)] & CLASS_NAME_START) != 0; }
 inline bool IsNameChar(char ch)  { return (charClasses.ab[static_cast<unsigned char>(ch)] & CLASS_NAME_CHAR) != 0; }
+
+static_assert(CLASS_LOWER == 'a' - 'A', "a lower-case letter's class holds the bit of its case");
 
 // Upper case of a 7-bit letter; every other byte unchanged.
 inline char ToUpper(char ch)

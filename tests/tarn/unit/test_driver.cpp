@@ -2,6 +2,8 @@
 // source lines, statement classification.
 #include "fixture.h"
 
+#include <random>
+
 #include "inputs.h"
 
 #include <string>
@@ -212,6 +214,89 @@ TEST(SourceLines, ALongLineIsOneLineCutAt255)
     EXPECT_EQ(lines[0], std::string(255, 'a') + "<cut>");
     EXPECT_EQ(lines[1], std::string(255, 'b') + "<cut>");    // its tail crosses the block end
     EXPECT_EQ(lines[2], "c\n");
+}
+
+// The line rules read byte by byte: CR LF is one line end and a lone CR
+// is text, Ctrl-Z ends the text, a line keeps its first 255 characters
+// and drops the rest up to its line end (a form feed there still marks
+// it). Each line as ReadAll shows it, and its marks.
+static std::vector<std::string> ModelLines(const std::string &t, std::vector<int> *pMarks)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    for (;;) {
+        std::string line;
+        int marks = 0;
+        while (line.size() < 255 && i < t.size() && t[i] != '\x1a') {
+            char c = t[i++];
+            if (c == '\r' && i < t.size() && t[i] == '\n') {
+                i++;
+                c = '\n';
+            }
+            line += c;
+            marks |= (c == '\f') ? MARK_FORM_FEED : (c == '=') ? MARK_EQUALS : (c == ':') ? MARK_COLON : 0;
+            if (c == '\n') {
+                break;
+            }
+        }
+        bool cut = false;
+        if (line.size() == 255 && line.back() != '\n') {
+            while (i < t.size() && t[i] != '\x1a') {
+                char c = t[i++];
+                if (c == '\n') {
+                    break;
+                }
+                if (c == '\f') {
+                    marks |= MARK_FORM_FEED;
+                }
+                if (c == '\r' && i < t.size() && t[i] == '\n') {
+                    i++;
+                    break;
+                }
+                cut = true;
+            }
+        }
+        if (line.empty()) {
+            return out;
+        }
+        out.push_back(line + (cut ? "<cut>" : ""));
+        pMarks->push_back(marks);
+    }
+}
+
+// Texts of random lines, most of them plain, of every length around the
+// reader's steps and its limit of 255, over several of its blocks: each
+// line and its marks as the byte-by-byte rules give them.
+TEST(SourceLines, RandomTextsReadAsTheRulesSay)
+{
+    const char plain[] = "abcXYZ019 \t;.,+-";
+    const char watched[] = "\r\n\f=:";
+    for (unsigned seed = 1; seed <= 6; seed++) {
+        std::mt19937 rng(seed);
+        std::string text;
+        while (text.size() < 200000) {
+            size_t length = (rng() % 4 == 0) ? 230 + rng() % 40 : rng() % 40;
+            for (size_t k = 0; k < length; k++) {
+                unsigned r = rng() % 64;
+                text += (r == 0) ? watched[rng() % 5] : plain[rng() % (sizeof plain - 1)];
+            }
+            text += (rng() % 8 == 0) ? "\r\n" : "\n";
+        }
+        if (seed % 2 == 0) {
+            text += "tail without a line end";
+        }
+        if (seed == 5) {
+            text.insert(150000, 1, '\x1a');
+        }
+        std::vector<int> marks, modelMarks;
+        std::vector<std::string> lines = ReadAll(text, &marks);
+        std::vector<std::string> expected = ModelLines(text, &modelMarks);
+        ASSERT_EQ(lines.size(), expected.size()) << "seed " << seed;
+        for (size_t i = 0; i < lines.size(); i++) {
+            ASSERT_EQ(lines[i], expected[i]) << "seed " << seed << " line " << i;
+            ASSERT_EQ(marks[i], modelMarks[i]) << "seed " << seed << " line " << i;
+        }
+    }
 }
 
 // The marks say which of form feed, "=" and ":" each line holds, whichever

@@ -3,6 +3,7 @@
 // the summary, the symbol table and the table of contents.
 #include "fixture.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,13 @@ std::string Mask(const std::string &s)
 }
 
 // A masked page header as the listing must hold it.
-std::string Header(int nPage, const std::string &title)
+std::string Header(int nPage, const std::string &title, const char *path = kPath)
 {
     char sz[512];
     snprintf(sz, sizeof sz,
              "%s\nTARN - IM6100/HM6120 Assembly Language V3.32 GKW "
              "                     DD-MMM-YY  HH:MM:SS   Page%4d\n%-60s%40s\n\n\n",
-             nPage > 1 ? "\f" : "", nPage, title.c_str(), kPath);
+             nPage > 1 ? "\f" : "", nPage, title.c_str(), path);
     return sz;
 }
 
@@ -115,6 +116,17 @@ TEST_F(Listing, PageHeadersAreExact)
     EXPECT_EQ(nListPages, 2);
     EXPECT_EQ(nLinesThisPage, 1);
     EXPECT_FALSE(fNewPage);
+
+    // A header is kept as formed for the next page: the same title again,
+    // then another source path, then the title of the first page again.
+    NewPage();
+    snprintf(szSourceFile, sizeof szSourceFile, "%s", "/OTHER.TRN");
+    NewPage();
+    szProgramTitle[0] = '\0';
+    NewPage();
+    EXPECT_EQ(Mask(ListingText().substr(text.size())), Header(3, "Second Section") +
+                                                          Header(4, "Second Section", "/OTHER.TRN") +
+                                                          Header(5, "", "/OTHER.TRN"));
 }
 
 TEST_F(Listing, LongTitleAndPathWidenTheTitleLine)
@@ -200,6 +212,42 @@ TEST_F(Listing, LineFormats)
         ASSERT_EQ(fread(&got[0], 1, got.size(), h), got.size());
         fclose(h);
         EXPECT_EQ(got, c.expected) << c.what;
+
+        // The listing's own rows are formed among its held rows, most of
+        // them the quick way once a row has taken the held rows for the
+        // listing: the same text either way.
+        std::string before = ListingText();
+        for (int i = 0; i < 2; i++) {
+            ListLine(pListFile, c.field < 0 ? nullptr : &f, c.address < 0 ? nullptr : &a,
+                     c.code < 0 ? nullptr : &w, c.source ? TRUE : FALSE);
+        }
+        EXPECT_EQ(ListingText().substr(before.size()), std::string(c.expected) + c.expected) << c.what << " (listing)";
+    }
+}
+
+// The text of a row stops at its terminator, wherever that lies in the
+// line's buffer: a byte 0 read from the source ends what is shown, and a
+// line that fills the buffer is shown whole.
+TEST_F(Listing, RowTextEndsAtItsTerminator)
+{
+    WORD f = 0, a = 0200, w = 07300;
+    const std::string full(STRING_SIZE - 1, 'z');
+    const struct { std::string text; std::string shown; } cases[] = {
+        {std::string("AB\0CD\n", 6), "AB\n"},
+        {std::string("\0XYZ\n", 5), "\n"},
+        {std::string(15, 'a') + "\n", std::string(15, 'a') + "\n"},    // the terminator in a second step
+        {std::string(16, 'b'), std::string(16, 'b') + "\n"},
+        {full, full + "\n"},
+    };
+    for (const auto &c : cases) {
+        memset(szSourceText, 'q', sizeof szSourceText);     // what lies past the terminator is never shown
+        memcpy(szSourceText, c.text.data(), c.text.size());
+        szSourceText[c.text.size() < sizeof szSourceText ? c.text.size() : sizeof szSourceText - 1] = '\0';
+        std::string before = ListingText();
+        ListLine(pListFile, &f, &a, &w, TRUE);      // the first after a hand-over: the general way
+        ListLine(pListFile, &f, &a, &w, TRUE);      // then the quick one
+        const std::string row = "   1    00200    7300\t" + c.shown;
+        EXPECT_EQ(ListingText().substr(before.size()), row + row) << c.text.size();
     }
 }
 
@@ -601,6 +649,42 @@ TEST_F(Reports, SymbolKindsAndReferences)
     EXPECT_STREQ(pFirstTOC->pTitle, "Symbol Table");
     EXPECT_EQ(pFirstTOC->nPage, 1);
     EXPECT_EQ(nLinesThisPage, 13);
+}
+
+// A reference's line is formed straight into the row for the main file
+// below 1000000; every width up to that, a definition's mark, an included
+// file's line and a line past it each read as the six-column "%6u".
+TEST_F(Reports, ReferencesAtEveryWidth)
+{
+    const uint32_t lines[] = {0, 7, 9, 10, 99, 100, 999, 1000, 1001, 9999, 10000, 65536,
+                              99999, 100000, 999999, 1000000, 4294967295u};
+    _SYMBOL *p = MakeSymbol("WIDE", SYMBOL_LABEL, 0200, {});
+    p->pFirstRef = new _CREF[std::size(lines) + 1];
+    p->nRefSpace = static_cast<uint32_t>(std::size(lines) + 1);
+    std::string expected = "WIDE       00200    ";
+    int n = 0;
+    for (uint32_t line : lines) {
+        _CREF *c = (p->pLastRef == nullptr) ? p->pFirstRef : p->pLastRef + 1;
+        c->nLine = line;
+        c->fDefinition = (n % 3 == 0) ? TRUE : FALSE;
+        c->nFile = 0;
+        p->pLastRef = c;
+        if (++n % 8 == 0) {
+            expected += "\n" + std::string(20, ' ');
+        }
+        char sz[32];
+        snprintf(sz, sizeof sz, "%6u%c", static_cast<unsigned>(line), c->fDefinition ? '*' : ' ');
+        expected += sz;
+    }
+    _CREF *c = p->pLastRef + 1;     // a line of included file 3
+    c->nLine = 12;
+    c->fDefinition = FALSE;
+    c->nFile = 3;
+    p->pLastRef = c;
+    expected += "  3:12 \n";
+    SetSymbols({p});
+    ListSymbols();
+    EXPECT_EQ(Mask(ListingText()), Header(1, "Symbol Table") + expected);
 }
 
 // Line numbers past 65535 keep their value in rows and references alike;

@@ -168,6 +168,30 @@ TEST_F(SymbolTable, LookupEntersFindsAndDeclines)
     EXPECT_EQ(LookupSymbol("NEWNAM", FALSE), nullptr);
 }
 
+// Names of every length are kept whole and told apart by every byte: the
+// short ones in their record, the longer ones in a copy of their own.
+TEST_F(SymbolTable, NamesOfEveryLengthAreTheirOwn)
+{
+    std::vector<std::string> names;
+    for (size_t n = 1; n <= 40; n++) {
+        names.push_back(std::string(n, 'Q'));
+        names.push_back(std::string(n - 1, 'Q') + "R");         // differs in the last byte only
+    }
+    std::vector<_SYMBOL *> entered;
+    for (const std::string &name : names) {
+        _SYMBOL *pSym = LookupSymbol(name.c_str(), TRUE);
+        ASSERT_NE(pSym, nullptr);
+        EXPECT_EQ(std::string(pSym->Name), name);
+        pSym->Value = static_cast<int32_t>(entered.size());
+        entered.push_back(pSym);
+    }
+    for (size_t i = 0; i < names.size(); i++) {
+        EXPECT_EQ(LookupSymbol(names[i].c_str(), FALSE), entered[i]) << names[i];
+        EXPECT_EQ(entered[i]->Value, static_cast<int32_t>(i)) << names[i];
+    }
+    EXPECT_EQ(LookupSymbol(std::string(41, 'Q').c_str(), FALSE), nullptr);
+}
+
 TEST_F(SymbolTable, CollisionsProbeToTheNextSlotAndWrap)
 {
     for (uint32_t i = 0; i < nSymbolSlots; i++) Symbols[i] = nullptr;
@@ -336,7 +360,9 @@ TEST_F(SymbolTable, NameUsedTwiceInAStatementGetsOneEntry)
 
 TEST_F(SymbolTable, SortPutsNamesInByteOrderThenEmptySlots)
 {
-    const char *added[] = {"A_", "AA", "A0", "A.", "A%", "A$", "$Z", "%Z", "_Z"};
+    // Names that agree in their first eight bytes are ordered by the rest.
+    const char *added[] = {"A_", "AA", "A0", "A.", "A%", "A$", "$Z", "%Z", "_Z",
+                           "ABCDEFGH", "ABCDEFGHI", "ABCDEFGH_", "ABCDEFGH0", "ABCDEFG"};
     for (const char *name : added) LookupSymbol(name, TRUE);
     int nFilled = FilledSlots();
 
@@ -359,7 +385,8 @@ TEST_F(SymbolTable, SortPutsNamesInByteOrderThenEmptySlots)
             if (name == a) ours.push_back(name);
         }
     }
-    EXPECT_EQ(ours, (std::vector<std::string>{"$Z", "%Z", "A$", "A%", "A.", "A0", "AA", "A_", "_Z"}));
+    EXPECT_EQ(ours, (std::vector<std::string>{"$Z", "%Z", "A$", "A%", "A.", "A0", "AA", "ABCDEFG", "ABCDEFGH",
+                                              "ABCDEFGH0", "ABCDEFGHI", "ABCDEFGH_", "A_", "_Z"}));
 }
 
 TEST(SymbolCompare, EmptySlotsSortLast)
