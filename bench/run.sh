@@ -43,9 +43,10 @@ fi
 [ -x "$PAL2TARN" ] || die "no pal2tarn in $BUILD"
 VALGRIND=$(command -v valgrind || true)
 [ -n "$VALGRIND" ] || echo "bench: valgrind not found (Debian: apt-get install valgrind): no instruction counts" >&2
-# The compiler flags the assembler was built with, for the record.
+# The compiler flags the assembler was built with, for the record: the
+# optimization that holds (the last -O) and link-time optimization.
 FLAGS=$(sed -n 's/^CXX_FLAGS = //p' "$BUILD/tarn-build/CMakeFiles/tarnlib.dir/flags.make" 2>/dev/null |
-    awk '{ f = $1; for (i = 2; i <= NF; i++) if ($i ~ /^-flto/) f = f " " $i; print f }' || true)
+    awk '{ o = ""; l = ""; for (i = 1; i <= NF; i++) { if ($i ~ /^-O/) o = $i; if ($i ~ /^-flto/) l = l " " $i }; print o l }' || true)
 
 WORK=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/tarn-bench.XXXXXX")}
 mkdir -p "$WORK/tarn" "$WORK/pal" "$WORK/rom" "$WORK/floor" "$WORK/p2t" "$WORK/names"
