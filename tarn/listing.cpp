@@ -50,6 +50,8 @@ constexpr int  MAP_LINE_WORDS   = 0100;    // words on one line of the map
 constexpr int  MAP_PAGES        = 32;      // memory pages in a field
 constexpr int  REFS_PER_LINE    = 8;       // references on a continuation line
 constexpr int  SYMBOL_INDENT    = 20;      // width of name and value columns
+constexpr uint32_t SYMBOL_PREFETCH_RECORD = 8;   // names ahead whose record is asked for
+constexpr uint32_t SYMBOL_PREFETCH_REFS   = 4;   // names ahead whose references are asked for
 constexpr int  TOC_LEADER_END   = 64;      // dot leaders stop here
 constexpr int  TOC_TITLE_MAX    = TOC_TEXT_SIZE - 2;  // room for the odd-length space
 
@@ -1222,6 +1224,18 @@ void ListSymbols()
     AddTOC(szProgramTitle);
     for (uint32_t nSlot = 0; nSlot < nSymbolSlots; nSlot++) {
         const _SYMBOL *pSym = Symbols[nSlot];
+        // In name order the records lie anywhere in memory: ask for the
+        // ones a few names ahead, and their references, before they are
+        // needed, or every name waits for memory (a quarter of the time
+        // of a program of many names spelled at random).
+        if (nSlot + SYMBOL_PREFETCH_RECORD < nSymbolSlots && Symbols[nSlot + SYMBOL_PREFETCH_RECORD] != nullptr) {
+            const char *pAhead = reinterpret_cast<const char *>(Symbols[nSlot + SYMBOL_PREFETCH_RECORD]);
+            __builtin_prefetch(pAhead);
+            __builtin_prefetch(pAhead + sizeof(_SYMBOL) - 1);
+        }
+        if (nSlot + SYMBOL_PREFETCH_REFS < nSymbolSlots && Symbols[nSlot + SYMBOL_PREFETCH_REFS] != nullptr) {
+            __builtin_prefetch(Symbols[nSlot + SYMBOL_PREFETCH_REFS]->pFirstRef);
+        }
         ROW row;
         BeginRow(&row, nullptr);
         if (pSym == nullptr || !ListSymbolStart(&row, pSym)) {
