@@ -638,6 +638,21 @@ static void Octal4(char *p, unsigned nValue)
     memcpy(p + 2, &octalPairs.ach[2 * (nValue & 077u)], 2);
 }
 
+// The field, address and word columns of a plain row, each word known to
+// fit its column; a row without an address gets blanks there.
+static inline char *PlainColumns(char *p, const WORD *pField, const WORD *pAddress, const WORD *pCode)
+{
+    memcpy(p, "                 ", PLAIN_COLUMNS);
+    if (pField != nullptr) {
+        p[4] = static_cast<char>('0' + *pField);
+        Octal4(p + 5, *pAddress);
+    }
+    if (pCode != nullptr) {
+        Octal4(p + 13, *pCode);
+    }
+    return p + PLAIN_COLUMNS;
+}
+
 // Most rows: no letters, outside a phased block, every word within its
 // column. Their room is known to hold them, so their columns are stored
 // without a check each; false leaves the row to the general way.
@@ -649,15 +664,7 @@ static bool PlainRow(ROW *pRow, const WORD *pField, const WORD *pAddress, const 
         return false;
     }
     char *p = pRow->ach + pRow->n;
-    memcpy(p, "                 ", PLAIN_COLUMNS);
-    if (fWhere) {
-        p[4] = static_cast<char>('0' + *pField);
-        Octal4(p + 5, *pAddress);
-    }
-    if (pCode != nullptr) {
-        Octal4(p + 13, *pCode);
-    }
-    p += PLAIN_COLUMNS;
+    p = PlainColumns(p, fWhere ? pField : nullptr, pAddress, pCode);
     if (fSource) {
         *p++ = '\t';
         size_t nLength = strnlen(szSourceText, sizeof szSourceText);
@@ -734,15 +741,7 @@ static inline bool QuickRow(FILE *hList, const WORD *pField, const WORD *pAddres
         memcpy(p, "    ", 4);
         p += 4;
     }
-    memcpy(p, "                 ", PLAIN_COLUMNS);
-    if (fWhere) {
-        p[4] = static_cast<char>('0' + *pField);
-        Octal4(p + 5, *pAddress);
-    }
-    if (pCode != nullptr) {
-        Octal4(p + 13, *pCode);
-    }
-    p += PLAIN_COLUMNS;
+    p = PlainColumns(p, fWhere ? pField : nullptr, pAddress, pCode);
     if (fSource) {
         *p++ = '\t';
         size_t nLength = CopySourceText(p);
