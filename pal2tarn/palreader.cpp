@@ -114,55 +114,71 @@ std::string PalStatementText(size_t nStart)
 // palbart turns each tab of a piece into blanks up to the next multiple of
 // eight columns (a tab in TEXT or after " is a blank) and keeps no more
 // than 130 columns: what a tab pushes past the last column is lost.
+// Expands p[0..n) into out, which holds PAL_EXPANDED bytes; the length.
+constexpr size_t PAL_EXPANDED = PAL_LINE_LENGTH + PAL_TAB_WIDTH;   // the last tab may run past column 130
+static size_t ExpandTabs(const char *p, size_t n, char *out)
+{
+    size_t nOut = 0;
+    for (size_t k = 0; k < n && nOut < PAL_LINE_LENGTH; k++) {
+        if (p[k] == '\t') {
+            size_t nTo = nOut + (PAL_TAB_WIDTH - nOut % PAL_TAB_WIDTH);
+            memset(out + nOut, ' ', nTo - nOut);
+            nOut = nTo;
+        } else {
+            out[nOut++] = p[k];
+        }
+    }
+    return nOut < PAL_LINE_LENGTH ? nOut : PAL_LINE_LENGTH;
+}
+
 std::string PalExpandTabs(const std::string &piece)
 {
-    std::string out;
-    for (char c : piece) {
-        if (out.size() >= PAL_LINE_LENGTH) {
-            break;
-        }
-        if (c == '\t') {
-            out.append(PAL_TAB_WIDTH - out.size() % PAL_TAB_WIDTH, ' ');
-        } else {
-            out += c;
-        }
-    }
-    if (out.size() > PAL_LINE_LENGTH) {
-        out.resize(PAL_LINE_LENGTH);
-    }
-    return out;
+    char buf[PAL_EXPANDED];
+    return std::string(buf, ExpandTabs(piece.data(), piece.size(), buf));
 }
 
 // Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
 // file. palbart deletes every carriage return, wherever it stands.
+// Each piece is made once, straight from the source (a line with a
+// carriage return from a copy without them).
 void PalReadSource(const std::string &source)
 {
-    size_t nEnd = source.find('\032');
-    if (nEnd == std::string::npos) {
-        nEnd = source.size();
-    }
+    const char *pSource = source.data();
+    const void *pStop = memchr(pSource, '\032', source.size());
+    size_t nEnd = pStop != nullptr ? static_cast<size_t>(static_cast<const char *>(pStop) - pSource) : source.size();
     // palbart reads a line of more than 130 characters as two: the first
     // 130, then the rest as a line of its own.
     palSource.vecPieces.clear();
+    size_t nLineEnds = 0;
+    for (const char *p = pSource; (p = static_cast<const char *>(memchr(p, '\n', nEnd - (p - pSource)))) != nullptr; p++) {
+        nLineEnds++;
+    }
+    palSource.vecPieces.reserve(nLineEnds + 1);
     int nLines = 0;
-    std::string line;
+    std::string sNoReturns;
+    char aExpanded[PAL_EXPANDED];
     for (size_t nPos = 0; nPos < nEnd;) {
-        size_t nNewline = source.find('\n', nPos);
-        bool fEnded = nNewline != std::string::npos && nNewline < nEnd;
-        size_t nStop = fEnded ? nNewline : nEnd;
-        line.assign(source, nPos, nStop - nPos);
-        if (line.find('\r') != std::string::npos) {
-            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        const void *pNewline = memchr(pSource + nPos, '\n', nEnd - nPos);
+        size_t nStop = pNewline != nullptr ? static_cast<size_t>(static_cast<const char *>(pNewline) - pSource) : nEnd;
+        const char *pLine = pSource + nPos;
+        size_t nLength = nStop - nPos;
+        if (memchr(pLine, '\r', nLength) != nullptr) {
+            sNoReturns.assign(pLine, nLength);
+            sNoReturns.erase(std::remove(sNoReturns.begin(), sNoReturns.end(), '\r'), sNoReturns.end());
+            pLine = sNoReturns.data();
+            nLength = sNoReturns.size();
         }
         nLines++;
-        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
-            std::string piece = line.substr(nStart, PAL_LINE_LENGTH);
-            if (piece.find('\t') != std::string::npos) {
-                piece = PalExpandTabs(piece);
+        for (size_t nStart = 0; nStart == 0 || nStart < nLength; nStart += PAL_LINE_LENGTH) {
+            size_t nPiece = std::min(nLength - nStart, PAL_LINE_LENGTH);
+            const char *pPiece = pLine + nStart;
+            if (memchr(pPiece, '\t', nPiece) != nullptr) {
+                palSource.vecPieces.emplace_back(nLines, std::string(aExpanded, ExpandTabs(pPiece, nPiece, aExpanded)));
+            } else {
+                palSource.vecPieces.emplace_back(nLines, std::string(pPiece, nPiece));
             }
-            palSource.vecPieces.emplace_back(nLines, std::move(piece));
         }
-        nPos = fEnded ? nNewline + 1 : nEnd;
+        nPos = pNewline != nullptr ? nStop + 1 : nEnd;
     }
     palSource.nSourceLines = nLines;
 }
