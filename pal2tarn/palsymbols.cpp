@@ -10,13 +10,60 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 PalNames      palNames;
 PalTarnValues palTarnValues;
 
 // Every word of the source that could be a name, by its key: its one
-// spelling (upper case), or empty where two spellings meet.
-static std::unordered_map<std::string, std::string, PalKeyHash> palSpellings;
+// spelling (upper case, in sSpellings), or none where two spellings meet.
+// Open addressing over a flat array: every word of the source is looked up.
+struct Spelling {
+    PKEY     nKey = 0;       // 0: an empty slot
+    uint32_t nOffset = 0;    // the spelling in sSpellings
+    uint32_t nLength = 0;
+    bool     fMixed = false; // two spellings met: the six characters only
+};
+struct Spellings {
+    std::vector<Spelling> vecSlots;
+    unsigned nBits = 0;
+    size_t nUsed = 0;
+    std::string sSpellings;
+};
+static Spellings palSpellings;
+
+constexpr unsigned SPELLING_BITS = 10;   // 1024 slots at first; doubled at half full
+
+static void StartSpellings()
+{
+    palSpellings = Spellings{};
+    palSpellings.nBits = SPELLING_BITS;
+    palSpellings.vecSlots.assign(size_t{1} << SPELLING_BITS, Spelling{});
+}
+
+// The slot of the key: its own, or the empty one where it would go.
+static Spelling &SpellingSlot(PKEY nKey)
+{
+    size_t nMask = palSpellings.vecSlots.size() - 1;
+    size_t n = PalKeySlot(nKey, palSpellings.nBits);
+    while (palSpellings.vecSlots[n].nKey != 0 && palSpellings.vecSlots[n].nKey != nKey) {
+        n = (n + 1) & nMask;
+    }
+    return palSpellings.vecSlots[n];
+}
+
+static void GrowSpellings()
+{
+    std::vector<Spelling> vecOld;
+    vecOld.swap(palSpellings.vecSlots);
+    palSpellings.nBits++;
+    palSpellings.vecSlots.assign(size_t{1} << palSpellings.nBits, Spelling{});
+    for (const Spelling &s : vecOld) {
+        if (s.nKey != 0) {
+            SpellingSlot(s.nKey) = s;
+        }
+    }
+}
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
@@ -286,41 +333,47 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
 
 void PalLearnSpellings()
 {
-    palSpellings.clear();
+    StartSpellings();
     for (const auto &piece : palSource.vecPieces) {
         const std::string &line = piece.second;
-        for (size_t n = 0; n < line.size();) {
-            if (!PalIsAlpha(line[n]) || (n > 0 && PalIsAlnum(line[n - 1]))) {
+        const char *p = line.data();
+        size_t nSize = line.size();
+        for (size_t n = 0; n < nSize;) {
+            if (!PalIsAlpha(p[n]) || (n > 0 && PalIsAlnum(p[n - 1]))) {
                 n++;
                 continue;
             }
             size_t nStart = n;
-            while (n < line.size() && PalIsAlnum(line[n])) {
+            while (n < nSize && PalIsAlnum(p[n])) {
                 n++;
             }
-            // Every word of the source comes here: its spelling is made
+            // Every word of the source comes here: its spelling is kept
             // only for a key not met before, else compared in place.
             size_t nLength = n - nStart;
-            std::string sKey(line, nStart, std::min(nLength, static_cast<size_t>(P_SIGNIFICANT)));
-            for (char &c : sKey) {
-                c = PalToUpper(c);
-            }
-            auto it = palSpellings.find(sKey);
-            if (it == palSpellings.end()) {
-                std::string sUpper(line, nStart, nLength);
-                for (char &c : sUpper) {
-                    c = PalToUpper(c);
+            PKEY nKey = PalPackKey(p + nStart, nLength);
+            Spelling &s = SpellingSlot(nKey);
+            if (s.nKey == 0) {
+                s.nKey = nKey;
+                s.nOffset = static_cast<uint32_t>(palSpellings.sSpellings.size());
+                s.nLength = static_cast<uint32_t>(nLength);
+                for (size_t k = nStart; k < n; k++) {
+                    palSpellings.sSpellings += PalToUpper(p[k]);
                 }
-                palSpellings.emplace(std::move(sKey), std::move(sUpper));
+                if (++palSpellings.nUsed * 2 > palSpellings.vecSlots.size()) {
+                    GrowSpellings();
+                }
                 continue;
             }
-            const std::string &sKnown = it->second;
-            bool fSame = sKnown.size() == nLength;
+            if (s.fMixed) {
+                continue;
+            }
+            const char *pKnown = palSpellings.sSpellings.data() + s.nOffset;
+            bool fSame = s.nLength == nLength;
             for (size_t k = 0; fSame && k < nLength; k++) {
-                fSame = sKnown[k] == PalToUpper(line[nStart + k]);
+                fSame = pKnown[k] == PalToUpper(p[nStart + k]);
             }
             if (!fSame) {
-                it->second.clear();   // two spellings meet: the six characters only
+                s.fMixed = true;
             }
         }
     }
@@ -328,11 +381,15 @@ void PalLearnSpellings()
 
 std::string PalTarnBaseName(const std::string &key)
 {
-    auto it = palSpellings.find(key);
-    if (it == palSpellings.end() || it->second.empty()) {
+    if (key.empty() || key.size() > static_cast<size_t>(P_SIGNIFICANT) || palSpellings.vecSlots.empty() ||
+        std::any_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return key;   // no word of the source has such a key (keys are upper case)
+    }
+    const Spelling &s = SpellingSlot(PalPackKey(key.data(), key.size()));
+    if (s.nKey == 0 || s.fMixed) {
         return key;
     }
-    return it->second.substr(0, static_cast<size_t>(P_TARN_SIGNIFICANT));
+    return palSpellings.sSpellings.substr(s.nOffset, std::min(static_cast<size_t>(s.nLength), static_cast<size_t>(P_TARN_SIGNIFICANT)));
 }
 
 void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue)
