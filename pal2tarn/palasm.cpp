@@ -466,7 +466,11 @@ void ConvertPal(const std::string &source)
     // Pass 2 runs twice from the table pass 1 left: the first run learns
     // the value every tarn name gets where it is defined, so that the
     // second can tell a use above that line (where palbart still has its
-    // first-pass value) that tarn would read otherwise.
+    // first-pass value) that tarn would read otherwise. Both runs start
+    // from the same state and differ only in the values their uses above
+    // a definition read: where every such use of the first run read the
+    // value recorded in the end, the second would repeat the first step
+    // for step, and is not run.
     PalNames namesAfterPass1 = palNames;
     namesAfterPass1.mapHeaderNames.clear();
     std::vector<PalError> vecPass1Errors = palReader.vecErrors;
@@ -477,6 +481,9 @@ void ConvertPal(const std::string &source)
         palPass = PalPass{};
         PalStartTarnValues(nRun == 0);
         RunPass(2);
+        if (nRun == 0 && PalTarnValuesSettled()) {
+            break;
+        }
     }
     std::stable_sort(palReader.vecErrors.begin(), palReader.vecErrors.end(),
                      [](const PalError &a, const PalError &b) { return a.nLine < b.nLine; });

@@ -162,10 +162,7 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     *pTarnValue = pSym->nTarnValue;
     if (*pForward) {
         // Defined further down: tarn gives it the value written there.
-        auto it = palTarnValues.mapTarnFinal.find(pSym->sTarn);
-        if (it != palTarnValues.mapTarnFinal.end()) {
-            *pTarnValue = it->second;
-        }
+        *pTarnValue = PalForwardTarnValue(pSym->sTarn, pSym->nTarnValue);
     }
     if (!fMark) {
         return pSym->sTarn;

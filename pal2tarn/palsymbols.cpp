@@ -405,6 +405,36 @@ void PalMarkDuplicate(const std::string &key)
 void PalStartTarnValues(bool fRecord)
 {
     palTarnValues.fRecordTarnValues = fRecord;
+    palTarnValues.mapTarnRead.clear();
+}
+
+PWORD PalForwardTarnValue(const std::string &name, PWORD nBefore)
+{
+    auto it = palTarnValues.mapTarnFinal.find(name);
+    PWORD nValue = (it != palTarnValues.mapTarnFinal.end()) ? it->second : nBefore;
+    if (palTarnValues.fRecordTarnValues) {
+        auto itRead = palTarnValues.mapTarnRead.emplace(name, std::make_pair(nValue, false)).first;
+        if (itRead->second.first != nValue) {
+            itRead->second.second = true;
+        }
+    }
+    return nValue;
+}
+
+bool PalTarnValuesSettled()
+{
+    // A use that read no recorded value read none at any time (the values
+    // are only added to): the next run reads the same there.
+    for (const auto &entry : palTarnValues.mapTarnRead) {
+        if (entry.second.second) {
+            return false;
+        }
+        auto it = palTarnValues.mapTarnFinal.find(entry.first);
+        if (it != palTarnValues.mapTarnFinal.end() && it->second != entry.second.first) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void PalResetSymbolsPass()

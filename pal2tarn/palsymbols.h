@@ -56,6 +56,9 @@ struct PalNames {
 struct PalTarnValues {
     std::unordered_map<std::string, PWORD, PalKeyHash> mapTarnFinal;
     bool fRecordTarnValues = false;        // this run fills mapTarnFinal
+    // In that run: the value each use above a name's definition read, and
+    // whether two of its uses read different ones.
+    std::unordered_map<std::string, std::pair<PWORD, bool>, PalKeyHash> mapTarnRead;
 };
 
 // ---- Data --------------------------------------------------------------
@@ -98,6 +101,13 @@ void PalRecordTarnValue(const std::string &name, PWORD nValue);
 // In the first run of pass 2: the value the name's definition gives it.
 void PalStartTarnValues(bool fRecord);
 // Whether this run of pass 2 records those values.
+PWORD PalForwardTarnValue(const std::string &name, PWORD nBefore);
+// The value tarn gives the name at a use above its definition: the one
+// recorded for it, else nBefore (the value it had when this run began).
+bool PalTarnValuesSettled();
+// After the recording run: every use above a definition read the value
+// recorded in the end (or none was recorded for it), so that another run
+// from the same start would read the same at every step.
 void PalLearnSpellings();
 // Reads every word of the source: the spellings of each key.
 std::string PalTarnBaseName(const std::string &key);
