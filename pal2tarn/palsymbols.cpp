@@ -339,18 +339,34 @@ void PalLearnSpellings()
         const char *p = line.data();
         size_t nSize = line.size();
         for (size_t n = 0; n < nSize;) {
-            if (!PalIsAlpha(p[n]) || (n > 0 && PalIsAlnum(p[n - 1]))) {
-                n++;
+            // Past what begins no word: a letter after a letter or digit
+            // is inside one.
+            if (!PalIsAlpha(p[n])) {
+                while (n < nSize && !PalIsAlpha(p[n])) {
+                    if (PalIsAlnum(p[n])) {
+                        while (n < nSize && PalIsAlnum(p[n])) {
+                            n++;   // digits and the letters after them: no name
+                        }
+                        continue;
+                    }
+                    n++;
+                }
                 continue;
             }
             size_t nStart = n;
+            // The key formed on the way: six characters and their count.
+            PKEY nKey = 0;
             while (n < nSize && PalIsAlnum(p[n])) {
+                if (n - nStart < static_cast<size_t>(P_SIGNIFICANT)) {
+                    nKey |= static_cast<PKEY>(static_cast<unsigned char>(PalToUpper(p[n]))) << (8 * (n - nStart));
+                }
                 n++;
             }
-            // Every word of the source comes here: its spelling is kept
-            // only for a key not met before, else compared in place.
             size_t nLength = n - nStart;
-            PKEY nKey = PalPackKey(p + nStart, nLength);
+            nKey |= static_cast<PKEY>(std::min(nLength, static_cast<size_t>(P_SIGNIFICANT))) << 56;
+            // Every word of the source comes here: its spelling is kept
+            // only for a key not met before, else compared in place (past
+            // the six characters its key holds).
             Spelling &s = SpellingSlot(nKey);
             if (s.nKey == 0) {
                 s.nKey = nKey;
@@ -364,12 +380,14 @@ void PalLearnSpellings()
                 }
                 continue;
             }
-            if (s.fMixed) {
+            if (s.fMixed || nLength <= static_cast<size_t>(P_SIGNIFICANT)) {
+                // (a key of fewer than six characters is the whole word)
+                s.fMixed = s.fMixed || s.nLength != nLength;
                 continue;
             }
             const char *pKnown = palSpellings.sSpellings.data() + s.nOffset;
             bool fSame = s.nLength == nLength;
-            for (size_t k = 0; fSame && k < nLength; k++) {
+            for (size_t k = P_SIGNIFICANT; fSame && k < nLength; k++) {
                 fSame = pKnown[k] == PalToUpper(p[nStart + k]);
             }
             if (!fSame) {
