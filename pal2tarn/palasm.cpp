@@ -52,9 +52,13 @@ static bool SameText(const std::string &a, const std::string &b)
 // References whose statement is written as a number: their words are
 // written out by name, and tarn's pool would miss them, so the visit's
 
-// v's tarn text is moved into the outline.
-static void OutputWord(PalValue &v, size_t nStart)
+// A word of code from the cursor: its tarn text is moved into the outline.
+static void OutputWord(size_t nStart)
 {
+    PalValue v = PalEvaluateWord('\0');
+    if (v.fUndefined && palReader.nPass == 1) {
+        v.nWide = 0;
+    }
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     PalNoteTape();
     if (palReader.nPass == 2) {
@@ -244,8 +248,10 @@ static void StatementBody()
         return;
     }
     if (PalIsAlpha(c)) {
+        // The first name read as its packed key; its spelling and its key
+        // as a string are made only where the statement is no word.
         size_t nSave = palReader.nPos;
-        std::string sName = PalScanName();
+        PKEY nKey = PalScanPackedKey();
         size_t nAfterName = palReader.nPos;
         // A look past plain blanks only: a ">" here must stay for the statement.
         while (PalIsBlank(PalPeek())) {
@@ -254,11 +260,19 @@ static void StatementBody()
         // palbart wants the "," of a tag and the "=" of an equate right
         // after the name.
         bool fBlankBefore = palReader.nPos != nAfterName;
+        char cAfter = PalPeek();
+        const PalDirective *pDirective = PalFindDirectiveKey(nKey);
+        if (cAfter != ',' && cAfter != '=' && pDirective == nullptr && palNames.mapDirectiveTags.empty()) {
+            palReader.nPos = nSave;   // the usual statement: a word
+            OutputWord(nStart);
+            return;
+        }
+        std::string sName = palReader.pText->substr(nSave, nAfterName - nSave);
         std::string sKey = PalSymbolKey(sName);
-        if (fBlankBefore && (PalPeek() == ',' || PalPeek() == '=') && sKey == "TEXT" && PalIsDirective(sKey)) {
+        if (fBlankBefore && (cAfter == ',' || cAfter == '=') && sKey == "TEXT" && pDirective != nullptr) {
             // TEXT takes any character as its delimiter, these two too.
             palReader.nPos = nAfterName;
-            PalFindDirective(sKey)->pHandler(sKey, nStart);
+            pDirective->pHandler(sKey, nStart);
             return;
         }
         if (PalPeek() == ',') {
@@ -278,7 +292,6 @@ static void StatementBody()
             Equate(sName, nStart);
             return;
         }
-        const PalDirective *pDirective = PalFindDirective(sKey);
         if (pDirective != nullptr) {
             palReader.nPos = nAfterName;
             pDirective->pHandler(sKey, nStart);
@@ -292,11 +305,7 @@ static void StatementBody()
         }
         palReader.nPos = nSave;
     }
-    PalValue v = PalEvaluateWord('\0');
-    if (v.fUndefined && palReader.nPass == 1) {
-        v.nWide = 0;
-    }
-    OutputWord(v, nStart);
+    OutputWord(nStart);
 }
 
 static void ProcessLine(const std::string &line)

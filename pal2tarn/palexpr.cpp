@@ -200,23 +200,26 @@ static PalValue EvaluateTerm()
         return PalMakeValue(n12, sText);
     }
     if (PalIsAlpha(c)) {
-        std::string sName = PalScanName();
-        std::string sKey = PalSymbolKey(sName);
-        if (PalIsDirective(sKey)) {
-            PalReport("directive " + sName + " used as a value");
+        // The name read as its packed key; its spelling is cut out only for
+        // a message (or a new symbol).
+        size_t nStart = palReader.nPos;
+        PKEY nKey = PalScanPackedKey();
+        size_t nEnd = palReader.nPos;
+        if (PalFindDirectiveKey(nKey) != nullptr) {
+            PalReport("directive " + palReader.pText->substr(nStart, nEnd - nStart) + " used as a value");
             return PalMakeValue(0, "0");
         }
-        PalSymbol *pSym = PalEnterSymbol(sKey, sName);
+        PalSymbol *pSym = PalEnterSymbolAt(nKey, nStart, nEnd);
         if (pSym->nKind == PK_UNDEFINED) {
-            PalReport("undefined symbol \"" + sName + "\"");
-            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(sKey) : pSym->sTarn) : "0");
+            PalReport("undefined symbol \"" + palReader.pText->substr(nStart, nEnd - nStart) + "\"");
+            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(pSym->sKey) : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
         }
-        if (pSym->nKind == PK_MRI && sKey != "I" && sKey != "Z") {
+        if (pSym->nKind == PK_MRI && nKey != PalPackKey("I", 1) && nKey != PalPackKey("Z", 1)) {
             // Not the start of a statement (+TAD, TAD& X, -TAD (5)): palbart's
             // reading of such a word is its own.
-            PalReportAlways("memory reference instruction " + sName + " used as a value");
+            PalReportAlways("memory reference instruction " + palReader.pText->substr(nStart, nEnd - nStart) + " used as a value");
         }
         bool fForward = false;
         PWORD nTarnValue = 0;
@@ -406,7 +409,7 @@ static bool IsMRIAt(PalSymbol **ppSym)
         return false;   // most words: no memory reference begins with that letter
     }
     size_t nSave = palReader.nPos;
-    PalSymbol *pSym = PalFindSymbol(PalScanKey());
+    PalSymbol *pSym = PalFindSymbolKey(PalScanPackedKey());
     char c = PalPeek();
     if (pSym != nullptr && pSym->nKind == PK_MRI && (PalIsBlankOrClose(c) || PalAtTerminator(c) || c == ')' || c == ']')) {
         if (pSym->sKey == "I") {
@@ -476,9 +479,7 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
         PalSymbol *pSym = nullptr;
         if (fEnds && (cLetter == 'I' || cLetter == 'Z')) {
-            static const std::string sIndirect("I");
-            static const std::string sPageZero("Z");
-            pSym = PalFindSymbol(cLetter == 'I' ? sIndirect : sPageZero);
+            pSym = PalFindSymbolKey(PalPackKey(&cLetter, 1));
         }
         if (pSym != nullptr && pSym->nKind == PK_MRI) {
             if (cLetter == 'I') {

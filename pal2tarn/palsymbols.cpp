@@ -67,22 +67,109 @@ static void GrowSpellings()
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
-// The same, indexed: the first word of nearly every statement is looked up.
-static std::unordered_map<std::string, const PalDirective *, PalKeyHash> mapDirectives;
+// Their packed keys, in the table's order (the first of a name is the one
+// a search finds): the first word of nearly every statement is looked up.
+constexpr size_t MAX_DIRECTIVES = 32;
+static PKEY anDirectiveKeys[MAX_DIRECTIVES];
 // The first letters of the directives' names, one set per length of name:
-// a key whose letter and length no directive has is none without a lookup.
-constexpr size_t DIRECTIVE_LENGTHS = 16;   // names this long or longer are always looked up
+// a key whose letter and length no directive has is none without a search.
+constexpr size_t DIRECTIVE_LENGTHS = P_SIGNIFICANT + 1;
 static uint32_t anDirectiveLetters[DIRECTIVE_LENGTHS];
 
-static uint32_t FirstLetterBit(const char *p)
+static uint32_t FirstLetterBit(char c)
 {
-    return 1u << ((*p >= 'A' && *p <= 'Z') ? static_cast<unsigned>(*p - 'A') : 26u);
+    return 1u << ((c >= 'A' && c <= 'Z') ? static_cast<unsigned>(c - 'A') : 26u);
 }
 
-static bool MayBeDirective(const std::string &key)
+static bool MayBeDirective(PKEY nKey)
 {
-    return key.empty() || key.size() >= DIRECTIVE_LENGTHS ||
-           (anDirectiveLetters[key.size()] & FirstLetterBit(key.c_str())) != 0;
+    return (anDirectiveLetters[nKey >> 56] & FirstLetterBit(static_cast<char>(nKey & 0xFF))) != 0;
+}
+
+// ---- The index of the symbols ---------------------------------------------
+
+constexpr unsigned SYMBOL_BITS = 10;   // 1024 slots at first; doubled at half full
+
+// The slot of the key: its own, or the empty one where it would go.
+static size_t SymbolSlot(PKEY nKey)
+{
+    size_t nMask = palNames.vecSlotKeys.size() - 1;
+    size_t n = PalKeySlot(nKey, palNames.nSlotBits);
+    while (palNames.vecSlotKeys[n] != 0 && palNames.vecSlotKeys[n] != nKey) {
+        n = (n + 1) & nMask;
+    }
+    return n;
+}
+
+// The index made anew, of 2^nBits slots, from the symbols it held and
+// keeps (fKeepPermanent false: the permanent ones dropped).
+static void RebuildIndex(unsigned nBits, bool fKeepPermanent)
+{
+    std::vector<uint32_t> vecKept;
+    vecKept.reserve(palNames.nIndexed);
+    for (size_t n = 0; n < palNames.vecSlotKeys.size(); n++) {
+        if (palNames.vecSlotKeys[n] != 0 && (fKeepPermanent || !palNames.dqSymbols[palNames.vecSlotSymbols[n]].fPermanent)) {
+            vecKept.push_back(palNames.vecSlotSymbols[n]);
+        }
+    }
+    palNames.nSlotBits = nBits;
+    palNames.vecSlotKeys.assign(size_t{1} << nBits, 0);
+    palNames.vecSlotSymbols.assign(size_t{1} << nBits, 0);
+    for (uint32_t nSymbol : vecKept) {
+        const std::string &sKey = palNames.dqSymbols[nSymbol].sKey;
+        PKEY nKey = PalPackKey(sKey.data(), sKey.size());
+        size_t nSlot = SymbolSlot(nKey);
+        palNames.vecSlotKeys[nSlot] = nKey;
+        palNames.vecSlotSymbols[nSlot] = nSymbol;
+    }
+    palNames.nIndexed = vecKept.size();
+}
+
+// A new symbol of that key, undefined, in the index.
+static PalSymbol *AddSymbol(PKEY nKey, std::string &&key, std::string &&spelling)
+{
+    if (palNames.vecSlotKeys.empty()) {
+        RebuildIndex(SYMBOL_BITS, true);   // (a table never initialized)
+    }
+    size_t nSlot = SymbolSlot(nKey);
+    palNames.vecSlotKeys[nSlot] = nKey;
+    palNames.vecSlotSymbols[nSlot] = static_cast<uint32_t>(palNames.dqSymbols.size());
+    palNames.dqSymbols.emplace_back();
+    PalSymbol &s = palNames.dqSymbols.back();
+    s.sKey = std::move(key);
+    s.sSpelling = std::move(spelling);
+    s.nKind = PK_UNDEFINED;
+    s.nValue = 0;
+    s.fPermanent = false;
+    s.fLabel = false;
+    s.fTag = false;
+    s.nLabelField = 0;
+    s.fDefinedPass = false;
+    s.nDefsPass = 0;
+    s.nTarnValue = 0;
+    s.fTarnWritten = false;
+    s.fBuiltinKnown = false;
+    s.nBuiltinKind = TK_NONE;
+    s.nBuiltinValue = 0;
+    if (++palNames.nIndexed * 2 > palNames.vecSlotKeys.size()) {
+        RebuildIndex(palNames.nSlotBits + 1, true);
+    }
+    return &s;
+}
+
+// The packed key of a key given as a string: an empty one, or one longer
+// than six characters (no name of the source has either), gets a count
+// of its own in the top byte.
+static PKEY KeyOf(const std::string &key)
+{
+    PKEY nKey = PalPackKey(key.data(), key.size());
+    if (key.empty()) {
+        return PKEY{P_SIGNIFICANT + 1} << 56;
+    }
+    if (key.size() > static_cast<size_t>(P_SIGNIFICANT)) {
+        return (nKey & ((PKEY{1} << 56) - 1)) | (PKEY{P_SIGNIFICANT + 2} << 56);
+    }
+    return nKey;
 }
 
 struct PERMANENT {
@@ -175,36 +262,26 @@ static void NoteMRIKey(const std::string &key)
 void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
 {
     aDirectives = aTable;
-    nDirectives = nTable;
-    mapDirectives.clear();
+    nDirectives = std::min(nTable, MAX_DIRECTIVES);
     std::fill(anDirectiveLetters, anDirectiveLetters + DIRECTIVE_LENGTHS, 0u);
-    for (size_t n = 0; n < nTable; n++) {
-        mapDirectives.emplace(aTable[n].pName, &aTable[n]);   // the first of a name, as a scan finds it
+    for (size_t n = 0; n < nDirectives; n++) {
         size_t nLength = strlen(aTable[n].pName);
-        if (nLength > 0 && nLength < DIRECTIVE_LENGTHS) {
-            anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName);
+        anDirectiveKeys[n] = (nLength > 0 && nLength <= static_cast<size_t>(P_SIGNIFICANT)) ? PalPackKey(aTable[n].pName, nLength) : 0;
+        if (anDirectiveKeys[n] != 0) {
+            anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName[0]);
         }
     }
     palNames = PalNames{};
     palTarnValues = PalTarnValues{};
+    RebuildIndex(SYMBOL_BITS, true);
     for (const PERMANENT &p : aPermanent) {
-        PalSymbol &s = palNames.mapSymbols[p.pName];
-        s.sKey = p.pName;
-        s.sSpelling = p.pName;
+        PalSymbol &s = *AddSymbol(PalPackKey(p.pName, strlen(p.pName)), p.pName, p.pName);
         s.nKind = p.nKind;
         s.nValue = p.nValue;
         s.fPermanent = true;
-        s.fLabel = false;
-        s.fTag = false;
-        s.nLabelField = 0;
         s.fDefinedPass = true;
-        s.nDefsPass = 0;
         s.sTarn = p.pName;
         s.nTarnValue = p.nValue;
-        s.fTarnWritten = false;
-        s.fBuiltinKnown = false;
-        s.nBuiltinKind = TK_NONE;
-        s.nBuiltinValue = 0;
         if (p.nKind == PK_MRI) {
             NoteMRIKey(s.sKey);
         }
@@ -217,35 +294,58 @@ void PalMakeMRI(PalSymbol *pSym)
     NoteMRIKey(pSym->sKey);
 }
 
+PalSymbol *PalFindSymbolKey(PKEY nKey)
+{
+    if (palNames.vecSlotKeys.empty()) {
+        return nullptr;
+    }
+    size_t nSlot = SymbolSlot(nKey);
+    return palNames.vecSlotKeys[nSlot] == 0 ? nullptr : &palNames.dqSymbols[palNames.vecSlotSymbols[nSlot]];
+}
+
 PalSymbol *PalFindSymbol(const std::string &key)
 {
-    auto it = palNames.mapSymbols.find(key);
-    return (it == palNames.mapSymbols.end()) ? nullptr : &it->second;
+    PKEY nKey = KeyOf(key);
+    return nKey == 0 ? nullptr : PalFindSymbolKey(nKey);
 }
 
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
 {
-    auto it = palNames.mapSymbols.find(key);
-    if (it != palNames.mapSymbols.end()) {
-        return &it->second;
+    PKEY nKey = KeyOf(key);
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
+    return pSym != nullptr ? pSym : AddSymbol(nKey, std::string(key), std::string(spelling));
+}
+
+PalSymbol *PalEnterSymbolAt(PKEY nKey, size_t nStart, size_t nEnd)
+{
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
+    if (pSym != nullptr) {
+        return pSym;
     }
-    PalSymbol &s = palNames.mapSymbols[key];
-    s.sKey = key;
-    s.sSpelling = spelling;
-    s.nKind = PK_UNDEFINED;
-    s.nValue = 0;
-    s.fPermanent = false;
-    s.fLabel = false;
-    s.fTag = false;
-    s.nLabelField = 0;
-    s.fDefinedPass = false;
-    s.nDefsPass = 0;
-    s.nTarnValue = 0;
-    s.fTarnWritten = false;
-    s.fBuiltinKnown = false;
-    s.nBuiltinKind = TK_NONE;
-    s.nBuiltinValue = 0;
-    return &s;
+    const std::string &text = *palReader.pText;
+    std::string sKey(text, nStart, std::min(nEnd - nStart, static_cast<size_t>(P_SIGNIFICANT)));
+    for (char &c : sKey) {
+        c = PalToUpper(c);
+    }
+    return AddSymbol(nKey, std::move(sKey), text.substr(nStart, nEnd - nStart));
+}
+
+PKEY PalScanPackedKey()
+{
+    const std::string &text = *palReader.pText;
+    const char *p = text.data();
+    size_t nSize = text.size();
+    size_t nStart = palReader.nPos;
+    size_t n = nStart;
+    PKEY nKey = 0;
+    while (n < nSize && PalIsAlnum(p[n])) {
+        if (n - nStart < static_cast<size_t>(P_SIGNIFICANT)) {
+            nKey |= static_cast<PKEY>(static_cast<unsigned char>(PalToUpper(p[n]))) << (8 * (n - nStart));
+        }
+        n++;
+    }
+    palReader.nPos = n;
+    return nKey | (static_cast<PKEY>(std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT))) << 56);
 }
 
 TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
@@ -264,23 +364,31 @@ TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
     return pSym->nBuiltinKind;
 }
 
-const PalDirective *PalFindDirective(const std::string &key)
+const PalDirective *PalFindDirectiveKey(PKEY nKey)
 {
     // A tag of a directive's name takes it over: from its definition on in
     // the first pass, everywhere in the second (palbart's table keeps it).
-    // Most words asked about are no directive: that index first.
-    if (!MayBeDirective(key)) {
+    // Most words asked about are no directive: that filter first.
+    if ((nKey >> 56) > static_cast<PKEY>(P_SIGNIFICANT) || !MayBeDirective(nKey)) {
         return nullptr;
     }
-    auto itDirective = mapDirectives.find(key);
-    if (itDirective == mapDirectives.end()) {
+    size_t n = 0;
+    while (n < nDirectives && anDirectiveKeys[n] != nKey) {
+        n++;
+    }
+    if (n == nDirectives) {
         return nullptr;
     }
-    auto it = palNames.mapSymbols.find(key);
-    if (it != palNames.mapSymbols.end() && it->second.nKind != PK_UNDEFINED) {
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
+    if (pSym != nullptr && pSym->nKind != PK_UNDEFINED) {
         return nullptr;
     }
-    return itDirective->second;
+    return &aDirectives[n];
+}
+
+const PalDirective *PalFindDirective(const std::string &key)
+{
+    return PalFindDirectiveKey(KeyOf(key));
 }
 
 bool PalIsDirective(const std::string &key)
@@ -290,13 +398,7 @@ bool PalIsDirective(const std::string &key)
 
 void PalExpungePermanent()
 {
-    for (auto it = palNames.mapSymbols.begin(); it != palNames.mapSymbols.end();) {
-        if (it->second.fPermanent) {
-            it = palNames.mapSymbols.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    RebuildIndex(palNames.nSlotBits, false);
 }
 
 void PalRecordTarnValue(const std::string &name, PWORD nValue)
@@ -457,8 +559,7 @@ bool PalTarnValuesSettled()
 
 void PalResetSymbolsPass()
 {
-    for (auto &entry : palNames.mapSymbols) {
-        PalSymbol &s = entry.second;
+    for (PalSymbol &s : palNames.dqSymbols) {   // (expunged ones too: no harm)
         s.nDefsPass = 0;
         s.fTarnWritten = false;
         // IFDEF asks what is defined so far in this pass.

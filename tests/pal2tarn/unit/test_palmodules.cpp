@@ -256,11 +256,11 @@ TEST(PalSymbols, FullSpellingKeptUnlessTwoSpellingsMeet)
     ConvertPal("*200\nCOUNTER, 0\nQINPACK, TAD COUNTER\nLONGERNAMEHERE, 0\nPMCHAIN1, 0\n"
                "/ PMCHAIN2 IS ANOTHER SPELLING OF PMCHAI\nCamel, 0\n$\n");
     ASSERT_TRUE(palReader.vecErrors.empty());
-    EXPECT_EQ(palNames.mapSymbols.at("COUNTE").sTarn, "COUNTER");
-    EXPECT_EQ(palNames.mapSymbols.at("QINPAC").sTarn, "QINPACK");
-    EXPECT_EQ(palNames.mapSymbols.at("LONGER").sTarn, "LONGERNAME");   // tarn's ten characters
-    EXPECT_EQ(palNames.mapSymbols.at("PMCHAI").sTarn, "PMCHAI");
-    EXPECT_EQ(palNames.mapSymbols.at("CAMEL").sTarn, "CAMEL");
+    EXPECT_EQ(PalFindSymbol("COUNTE")->sTarn, "COUNTER");
+    EXPECT_EQ(PalFindSymbol("QINPAC")->sTarn, "QINPACK");
+    EXPECT_EQ(PalFindSymbol("LONGER")->sTarn, "LONGERNAME");   // tarn's ten characters
+    EXPECT_EQ(PalFindSymbol("PMCHAI")->sTarn, "PMCHAI");
+    EXPECT_EQ(PalFindSymbol("CAMEL")->sTarn, "CAMEL");
     EXPECT_EQ(PalTarnBaseName("NOSUCH"), "NOSUCH");
 }
 
