@@ -433,34 +433,45 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
 }
 
 
+// The characters of words, for the scan of the whole source: 1 a letter,
+// 2 a digit, 0 anything else (as PalIsAlpha and PalIsAlnum).
+struct WordClasses {
+    unsigned char a[256];
+    constexpr WordClasses() : a()
+    {
+        for (int c = 0; c < 256; c++) {
+            a[c] = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ? 1 : (c >= '0' && c <= '9') ? 2 : 0;
+        }
+    }
+};
+static constexpr WordClasses aWordClass;
+
 void PalLearnSpellings()
 {
     StartSpellings();
     for (const auto &piece : palSource.vecPieces) {
         const std::string &line = piece.second;
-        const char *p = line.data();
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(line.data());
         size_t nSize = line.size();
         for (size_t n = 0; n < nSize;) {
             // Past what begins no word: a letter after a letter or digit
             // is inside one.
-            if (!PalIsAlpha(p[n])) {
-                while (n < nSize && !PalIsAlpha(p[n])) {
-                    if (PalIsAlnum(p[n])) {
-                        while (n < nSize && PalIsAlnum(p[n])) {
-                            n++;   // digits and the letters after them: no name
-                        }
-                        continue;
+            unsigned char nClass = aWordClass.a[p[n]];
+            if (nClass != 1) {
+                n++;
+                if (nClass == 2) {
+                    while (n < nSize && aWordClass.a[p[n]] != 0) {
+                        n++;   // digits and the letters after them: no name
                     }
-                    n++;
                 }
                 continue;
             }
             size_t nStart = n;
             // The key formed on the way: six characters and their count.
             PKEY nKey = 0;
-            while (n < nSize && PalIsAlnum(p[n])) {
+            while (n < nSize && aWordClass.a[p[n]] != 0) {
                 if (n - nStart < static_cast<size_t>(P_SIGNIFICANT)) {
-                    nKey |= static_cast<PKEY>(static_cast<unsigned char>(PalToUpper(p[n]))) << (8 * (n - nStart));
+                    nKey |= static_cast<PKEY>(static_cast<unsigned char>(PalToUpper(static_cast<char>(p[n])))) << (8 * (n - nStart));
                 }
                 n++;
             }
@@ -475,7 +486,7 @@ void PalLearnSpellings()
                 s.nOffset = static_cast<uint32_t>(palSpellings.sSpellings.size());
                 s.nLength = static_cast<uint32_t>(nLength);
                 for (size_t k = nStart; k < n; k++) {
-                    palSpellings.sSpellings += PalToUpper(p[k]);
+                    palSpellings.sSpellings += PalToUpper(static_cast<char>(p[k]));
                 }
                 if (++palSpellings.nUsed * 2 > palSpellings.vecSlots.size()) {
                     GrowSpellings();
@@ -490,7 +501,7 @@ void PalLearnSpellings()
             const char *pKnown = palSpellings.sSpellings.data() + s.nOffset;
             bool fSame = s.nLength == nLength;
             for (size_t k = P_SIGNIFICANT; fSame && k < nLength; k++) {
-                fSame = pKnown[k] == PalToUpper(p[nStart + k]);
+                fSame = pKnown[k] == PalToUpper(static_cast<char>(p[nStart + k]));
             }
             if (!fSame) {
                 s.fMixed = true;
