@@ -55,7 +55,8 @@ static bool SameText(const std::string &a, const std::string &b)
 // A word of code from the cursor: its tarn text is moved into the outline.
 static void OutputWord(size_t nStart)
 {
-    PalValue v = PalEvaluateWord('\0');
+    // (pass 1 reads the value alone: no tarn text formed)
+    PalValue v = PalEvaluateWordValue('\0');
     if (v.fUndefined && palReader.nPass == 1) {
         v.nWide = 0;
     }

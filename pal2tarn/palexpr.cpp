@@ -140,20 +140,21 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
 {
     *pForward = false;
     *pTarnValue = pSym->nValue;
+    bool fTexts = !palExpr.fNoTexts;
     if (pSym->fPermanent) {
         PWORD nBuiltin = 0;
         TARN_KIND k = PalSymbolTarnBuiltin(pSym, &nBuiltin);
         if ((k == TK_OPR || k == TK_IOT) && nBuiltin == pSym->nValue) {
-            return pSym->sKey;
+            return fTexts ? pSym->sKey : std::string();
         }
         if (k != TK_NONE || pSym->nKind == PK_MRI) {
-            return PalOctal(pSym->nValue);
+            return fTexts ? PalOctal(pSym->nValue) : std::string();
         }
         PalNeedHeaderName(pSym->sKey, false, pSym->nValue);
-        return pSym->sKey;
+        return fTexts ? pSym->sKey : std::string();
     }
     if (pSym->nKind == PK_MRI) {
-        return PalOctal(pSym->nValue);   // tarn would read an opcode here
+        return fTexts ? PalOctal(pSym->nValue) : std::string();   // tarn would read an opcode here
     }
     // tarn flags a label of another field: the mark has the line written
     // inside .NOWARN F (the label itself follows its word when code moves).
@@ -163,6 +164,9 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     if (*pForward) {
         // Defined further down: tarn gives it the value written there.
         *pTarnValue = PalForwardTarnValue(pSym->sTarn, pSym->nTarnValue);
+    }
+    if (!fTexts) {
+        return std::string();
     }
     if (!fMark) {
         return pSym->sTarn;
@@ -196,6 +200,9 @@ static PalValue EvaluateTerm()
             PalReport("numeric syntax of \"" + palReader.pText->substr(nStart, palReader.nPos - nStart + 1) + "\"");
         }
         PWORD n12 = static_cast<PWORD>(n & P_WORD_MASK);
+        if (palExpr.fNoTexts) {
+            return PalMakeValue(n12, std::string());
+        }
         std::string sText = (palExpr.nRadix == 10 && n == n12) ? std::to_string(n12) + "D" : PalOctal(n12);
         return PalMakeValue(n12, sText);
     }
@@ -230,7 +237,7 @@ static PalValue EvaluateTerm()
         if (pSym->fTag && !pSym->fPermanent) {
             v.nFieldBits = static_cast<PWIDE>(pSym->nLabelField) * 010000;
         }
-        if (pSym->fPermanent) {
+        if (pSym->fPermanent && !palExpr.fNoTexts) {
             v.sOprName = pSym->sKey;
         }
         return v;
@@ -247,6 +254,9 @@ static PalValue EvaluateTerm()
             return PalMakeValue(0, "0");
         }
         palReader.nPos++;
+        if (palExpr.fNoTexts) {
+            return PalMakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK, std::string());
+        }
         PalValue v = PalMakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
                             PalOctal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
         // tarn's "c" is the 7-bit code: written as "c"|200 where it leads
@@ -297,7 +307,9 @@ static PalValue EvaluateGroup()
     if (cUnary == '-') {
         g.nWide = (-g.nWide) & P_WORD_MASK;
         g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
-        g.sTarn.insert(0, 1, '-');
+        if (!palExpr.fNoTexts) {
+            g.sTarn.insert(0, 1, '-');
+        }
     }
     while (IsOperator(PalPeek())) {
         char op = PalPeek();
@@ -339,8 +351,10 @@ static PalValue EvaluateGroup()
             g.fOK = false;
         } else {
             char t = (op == '!') ? '|' : op;
-            g.sTarn += t;
-            g.sTarn += r.sTarn;
+            if (!palExpr.fNoTexts) {
+                g.sTarn += t;
+                g.sTarn += r.sTarn;
+            }
             g.nTarn = PalTarnApply(g.nTarn, t, r.nTarn);
         }
         g.fOK = g.fOK && r.fOK;
@@ -385,16 +399,20 @@ PalValue PalEvaluateGroups(char cClose)
         }
         PalValue g = EvaluateGroup();
         v.nWide = (v.nWide & P_WORD_MASK) | (g.nWide & P_WORD_MASK);
-        v.sTarn += '|';
-        v.sTarn += g.sTarn;
+        if (!palExpr.fNoTexts) {
+            v.sTarn += '|';
+            v.sTarn += g.sTarn;
+        }
         v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
         v.fOK = v.fOK && g.fOK && g.fSingle;
         v.fComment = v.fComment || g.fComment;
         v.fPool = v.fPool || g.fPool;
-        if (v.vGroups.empty()) {
-            v.vGroups.push_back(v.sOprName);   // the first group's (v's own stays the word's)
+        if (!palExpr.fNoTexts) {
+            if (v.vGroups.empty()) {
+                v.vGroups.push_back(v.sOprName);   // the first group's (v's own stays the word's)
+            }
+            v.vGroups.push_back(std::move(g.sOprName));
         }
-        v.vGroups.push_back(std::move(g.sOprName));
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
         v.fSingle = false;
@@ -426,18 +444,19 @@ static bool IsMRIAt(PalSymbol **ppSym)
 static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
 {
     *pOK = true;
+    bool fTexts = !palExpr.fNoTexts;
     if (pSym->fPermanent) {
         PWORD n = 0;
         if (PalSymbolTarnBuiltin(pSym, &n) == TK_MRI && n == pSym->nValue) {
-            return pSym->sKey;
+            return fTexts ? pSym->sKey : std::string();
         }
         PalNeedHeaderName(pSym->sKey, true, pSym->nValue);   // a .OPDEF at the top
-        return pSym->sKey;
+        return fTexts ? pSym->sKey : std::string();
     }
     if (!pSym->fTarnWritten) {
         *pOK = false;
     }
-    return pSym->sTarn;
+    return fTexts ? pSym->sTarn : std::string();
 }
 
 
@@ -446,7 +465,7 @@ static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
 static PalValue MRIWithoutAddress(const std::string &sOp, PWORD nWord, bool fIndirect, bool fOK)
 {
     PalValue v = PalMakeValue(0, "0");
-    v.sTarn = sOp + (fIndirect ? " @0" : " 0");
+    v.sTarn = palExpr.fNoTexts ? std::string() : sOp + (fIndirect ? " @0" : " 0");
     v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
     v.nTarn = static_cast<PWORD>(v.nWide);
     v.fOK = fOK;
@@ -500,14 +519,18 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
     v.fSingle = false;
     if ((nAddress & P_PAGE_MASK) == 0) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | nAddress);
-        v.sTarn = std::move(sOp);
-        v.sTarn += fIndirect ? " @" : " ";
-        v.sTarn += sAddress;
+        if (!palExpr.fNoTexts) {
+            v.sTarn = std::move(sOp);
+            v.sTarn += fIndirect ? " @" : " ";
+            v.sTarn += sAddress;
+        }
     } else if ((nAddress & P_PAGE_MASK) == (palPlace.nLoc & P_PAGE_MASK)) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | P_CURRENT | (nAddress & P_OFFSET_MASK));
-        v.sTarn = std::move(sOp);
-        v.sTarn += fIndirect ? " @" : " ";
-        v.sTarn += sAddress;
+        if (!palExpr.fNoTexts) {
+            v.sTarn = std::move(sOp);
+            v.sTarn += fIndirect ? " @" : " ";
+            v.sTarn += sAddress;
+        }
     } else {
         if (fIndirect) {
             PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
@@ -523,7 +546,8 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         if (palReader.nPass == 2) {
             palExpr.nLinksMade++;
         }
-        v.sTarn = sOp + " @" + PalUsePool(nEntry, sAddress, fAddressOK, nPage == 0);
+        std::string sRef = PalUsePool(nEntry, sAddress, fAddressOK, nPage == 0);
+        v.sTarn = palExpr.fNoTexts ? std::string() : sOp + " @" + sRef;
         if (nPage == 0) {
             PalNoteLinkOnPageZero();
         }
@@ -619,7 +643,18 @@ PalValue PalEvaluateWord(char cClose)
         return PalMakeValue(0, "0");
     }
     PalValue v = PalEvaluateGroups(cClose);
-    TarnMicroinstructions(v);
+    if (!palExpr.fNoTexts) {
+        TarnMicroinstructions(v);
+    }
+    return v;
+}
+
+PalValue PalEvaluateWordValue(char cClose)
+{
+    bool fBefore = palExpr.fNoTexts;
+    palExpr.fNoTexts = palReader.nPass == 1;
+    PalValue v = PalEvaluateWord(cClose);
+    palExpr.fNoTexts = fBefore;
     return v;
 }
 

@@ -32,6 +32,7 @@ struct PalExpr {
     int nLiteralDepth = 0;          // literals being read
     int nInPageZeroLiteral = 0;     // page-zero literals being read off page 0
     int nLinksMade = 0;             // off-page references given a link
+    bool fNoTexts = false;          // a value is wanted, not its tarn text (sTarn left empty)
 };
 
 // ---- Data --------------------------------------------------------------
@@ -48,6 +49,10 @@ PalValue PalMakeValue(PWIDE n, const std::string &text);
 // A plain value with its tarn text.
 PalValue PalEvaluateWord(char cClose);
 // One word: a memory reference, or groups ORed; cClose ends it (or a terminator).
+PalValue PalEvaluateWordValue(char cClose);
+// The same for a reader of its value alone (nWide, fUndefined): no tarn
+// text is formed (sTarn empty, the flags of the text unset). Pass 1 only:
+// what pass 2 writes is formed as ever.
 PalValue PalEvaluateGroups(char cClose);
 // Groups separated by blanks, ORed.
 PalValue PalEvaluateOperand();

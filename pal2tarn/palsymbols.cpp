@@ -541,6 +541,9 @@ void PalStartTarnValues(bool fRecord)
 
 PWORD PalForwardTarnValue(const std::string &name, PWORD nBefore)
 {
+    if (palTarnValues.mapTarnFinal.empty() && !palTarnValues.fRecordTarnValues) {
+        return nBefore;   // pass 1: nothing recorded, nothing to note
+    }
     auto it = palTarnValues.mapTarnFinal.find(name);
     PWORD nValue = (it != palTarnValues.mapTarnFinal.end()) ? it->second : nBefore;
     if (palTarnValues.fRecordTarnValues) {
