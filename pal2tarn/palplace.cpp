@@ -513,7 +513,12 @@ void PalResetPlace()
     }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
-    palOutput.vecItems.reserve(palSource.vecPieces.size());   // about a statement a line: no regrowth
+    if (palReader.nPass == 2) {
+        // About an item a line, and a few the source's lines do not hold
+        // (origins, fields, pools): no regrowth, which would copy them all
+        // into twice the room.
+        palOutput.vecItems.reserve(palSource.vecPieces.size() + palSource.vecPieces.size() / 8 + 64);
+    }
     palOutput.vecLateEquates.clear();
 }
 
