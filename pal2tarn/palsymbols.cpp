@@ -17,7 +17,8 @@ PalTarnValues palTarnValues;
 
 // Every word of the source that could be a name, by its key: its one
 // spelling (upper case, in sSpellings), or none where two spellings meet.
-// Open addressing over a flat array: every word of the source is looked up.
+// Open addressing over a flat array: every word of six characters or more
+// is looked up (a shorter one is its key, and has no other spelling).
 struct Spelling {
     PKEY     nKey = 0;       // 0: an empty slot
     uint32_t nOffset = 0;    // the spelling in sSpellings
@@ -476,6 +477,9 @@ void PalLearnSpellings()
                 n++;
             }
             size_t nLength = n - nStart;
+            if (nLength < static_cast<size_t>(P_SIGNIFICANT)) {
+                continue;   // its key is the whole word: one spelling, the key's own
+            }
             nKey |= static_cast<PKEY>(std::min(nLength, static_cast<size_t>(P_SIGNIFICANT))) << 56;
             // Every word of the source comes here: its spelling is kept
             // only for a key not met before, else compared in place (past
@@ -493,8 +497,8 @@ void PalLearnSpellings()
                 }
                 continue;
             }
-            if (s.fMixed || nLength <= static_cast<size_t>(P_SIGNIFICANT)) {
-                // (a key of fewer than six characters is the whole word)
+            if (s.fMixed || nLength == static_cast<size_t>(P_SIGNIFICANT)) {
+                // (a word of six characters is its key)
                 s.fMixed = s.fMixed || s.nLength != nLength;
                 continue;
             }
