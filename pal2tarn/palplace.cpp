@@ -65,7 +65,7 @@ static void InsertBeforeStatement(const std::vector<OutItem> &items)
     }
     std::vector<OutItem> &v = palOutput.vecItems;
     size_t n = std::min(palPlace.nStatementItem, v.size());
-    while (n > 0 && v[n - 1].nKind == IK_STATEMENT && v[n - 1].sText.empty() && !v[n - 1].sLabels.empty()) {
+    while (n > 0 && v[n - 1].nKind == IK_STATEMENT && v[n - 1].sText.empty() && v[n - 1].nLabels >= 0) {
         n--;
     }
     v.insert(v.begin() + static_cast<long>(n), items.begin(), items.end());
@@ -92,7 +92,13 @@ bool PalPhaseCrossing(PWORD nWord)
 
 static OutItem MakeItem(const std::string &text, const std::string &comment)
 {
-    return OutItem{IK_STATEMENT, palReader.nLine, "", text, comment, palPlace.nVisit};
+    OutItem item;
+    item.nKind = IK_STATEMENT;
+    item.nLine = palReader.nLine;
+    item.nVisit = palPlace.nVisit;
+    item.sText = text;
+    item.sComment = comment;
+    return item;
 }
 
 // A phased block ends where palbart's tape loads words where they are
@@ -406,7 +412,10 @@ static void PushItem(ITEM_KIND k, std::string &&labels, std::string &&text, std:
     OutItem &item = palOutput.vecItems.emplace_back();
     item.nKind = k;
     item.nLine = palReader.nLine;
-    item.sLabels = std::move(labels);
+    if (!labels.empty()) {
+        item.nLabels = static_cast<int>(palOutput.vecLabels.size());
+        palOutput.vecLabels.push_back(std::move(labels));
+    }
     item.sText = std::move(text);
     item.sComment = std::move(comment);
     item.nVisit = palPlace.nVisit;
@@ -520,6 +529,13 @@ void PalResetPlace()
         palOutput.vecItems.reserve(palSource.vecPieces.size() + palSource.vecPieces.size() / 8 + 64);
     }
     palOutput.vecLateEquates.clear();
+    palOutput.vecLabels.clear();
+}
+
+const std::string &PalItemLabels(const OutItem &item)
+{
+    static const std::string sNone;
+    return item.nLabels >= 0 ? palOutput.vecLabels[static_cast<size_t>(item.nLabels)] : sNone;
 }
 
 void PalSetField(int nField)

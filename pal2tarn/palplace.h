@@ -24,16 +24,18 @@ constexpr char OTHER_FIELD_MARK = '\003';
 // written by name.
 constexpr int TARN_LITERAL_DEPTH = 16;
 
-enum ITEM_KIND { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
+enum ITEM_KIND : uint8_t { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
 
+// An item of the tarn source, a line each. An item a line of the source:
+// kept small (labels are rare, and kept beside the items).
 struct OutItem {
     ITEM_KIND   nKind;
+    bool        fBare = false;   // a comment line without text: written as ";"
     int         nLine;       // source line
-    std::string sLabels;     // "A: B:" or empty
+    int         nVisit;      // the page visit the statement lies in
+    int         nLabels = -1;    // its labels ("A: B:") in palOutput.vecLabels, or none
     std::string sText;       // tarn statement (placeholders allowed) or equate "NAME = x"
     std::string sComment;    // without the leading "; "
-    int         nVisit;      // the page visit the statement lies in
-    bool        fBare = false;   // a comment line without text: written as ";"
 };
 
 // A word of a literal pool as palbart placed it.
@@ -94,6 +96,7 @@ struct PalPlace {
 // skipped body's text).
 struct PalOutput {
     std::vector<OutItem> vecItems;
+    std::vector<std::string> vecLabels;        // the labels of items, by their nLabels
     std::vector<std::string> vecLateEquates;   // "NAME = x" written after the last statement
 };
 
@@ -102,6 +105,8 @@ extern PalPlace  palPlace;
 extern PalOutput palOutput;
 
 // ---- Code --------------------------------------------------------------
+const std::string &PalItemLabels(const OutItem &item);
+// The item's labels, "A: B:", or empty.
 void PalResetPlace();
 // The start of a pass: counter at 0200 of field 0, no pools, no items; the first visit.
 void PalNewVisit();

@@ -149,9 +149,9 @@ std::string WriteTarnSource(const std::string &sourceName)
             AddLine(out, item.sText.substr(0, nEq), "= " + item.sText.substr(nEq + 3), item.sComment);
         } else {
             if (item.sText.find(REF_OPEN) == std::string::npos) {
-                AddLine(out, item.sLabels, item.sText, item.sComment);   // no reference: written as it is
+                AddLine(out, PalItemLabels(item), item.sText, item.sComment);   // no reference: written as it is
             } else {
-                AddLine(out, item.sLabels, Resolve(item.sText, 0), item.sComment);
+                AddLine(out, PalItemLabels(item), Resolve(item.sText, 0), item.sComment);
             }
         }
         if (!item.sText.empty()) {
