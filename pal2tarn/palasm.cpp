@@ -338,7 +338,13 @@ static void ProcessLine(const std::string &line)
                 if (nFrom < line.size() && PalIsBlank(line[nFrom])) {
                     nFrom++;
                 }
-                sComment.assign(line, nFrom, std::string::npos);
+                size_t nTo = line.size();   // (trailing blanks are not kept)
+                while (nTo > nFrom && (line[nTo - 1] == ' ' || line[nTo - 1] == '\t')) {
+                    nTo--;
+                }
+                if (nFrom < nTo) {
+                    sComment.assign(line, nFrom, nTo - nFrom);
+                }
             }
             break;
         }
@@ -381,15 +387,20 @@ static void ProcessLine(const std::string &line)
         sComment.pop_back();
     }
     if (!palPlace.sPendingLabels.empty()) {
-        PalAddItem(IK_STATEMENT, "", sComment);
+        PalAddItem(IK_STATEMENT, "", std::move(sComment));
     } else if (fAny && !palOutput.vecItems.empty() && palOutput.vecItems.back().nLine == palReader.nLine && !sComment.empty()) {
         OutItem &last = palOutput.vecItems.back();
-        last.sComment = last.sComment.empty() ? sComment : sComment + " (" + last.sComment + ")";
+        if (last.sComment.empty()) {
+            last.sComment = std::move(sComment);
+        } else {
+            last.sComment = sComment + " (" + last.sComment + ")";
+        }
     } else if (!fAny) {
-        PalAddItem(IK_COMMENT, "", sComment);
-        if (sComment.empty() && fCommentMet) {
+        bool fNoComment = sComment.empty();
+        PalAddItem(IK_COMMENT, "", std::move(sComment));
+        if (fNoComment && fCommentMet) {
             palOutput.vecItems.back().fBare = true;   // a "/" alone is a ";" alone
-        } else if (sComment.empty() && line.find_first_not_of(" \t\f") != std::string::npos) {
+        } else if (fNoComment && line.find_first_not_of(" \t\f") != std::string::npos) {
             palOutput.vecItems.back().sComment = "PAL: " + line;
         }
     }
