@@ -427,10 +427,11 @@ static bool IsMRIAt(PalSymbol **ppSym)
         return false;   // most words: no memory reference begins with that letter
     }
     size_t nSave = palReader.nPos;
-    PalSymbol *pSym = PalFindSymbolKey(PalScanPackedKey());
+    PKEY nKey = PalScanPackedKey();
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
     char c = PalPeek();
     if (pSym != nullptr && pSym->nKind == PK_MRI && (PalIsBlankOrClose(c) || PalAtTerminator(c) || c == ')' || c == ']')) {
-        if (pSym->sKey == "I") {
+        if (nKey == PalPackKey("I", 1)) {
             PalReport("illegal indirect: I begins the word");
         }
         *ppSym = pSym;
