@@ -15,6 +15,7 @@
 #include "palsymbols.h"
 #include "paltarn.h"
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -262,6 +263,36 @@ TEST(PalSymbols, FullSpellingKeptUnlessTwoSpellingsMeet)
     EXPECT_EQ(PalFindSymbol("PMCHAI")->sTarn, "PMCHAI");
     EXPECT_EQ(PalFindSymbol("CAMEL")->sTarn, "CAMEL");
     EXPECT_EQ(PalTarnBaseName("NOSUCH"), "NOSUCH");
+}
+
+// More names than the tables of names and of spellings first hold (both
+// grow at half full), each found again with its value and spelling; then
+// EXPUNGE makes the table anew without the permanent symbols.
+TEST(PalSymbols, EveryNameFoundAgainAfterTheTablesGrowAndAfterExpunge)
+{
+    const int nNames = 1500;
+    auto name = [](int n) {
+        char sz[16];
+        snprintf(sz, sizeof sz, "N%05dXYZ", n);
+        return std::string(sz);
+    };
+    std::string src = "*200\n";
+    for (int n = 0; n < nNames; n++) {
+        src += name(n) + ", " + name((n + 1) % nNames) + "\n";
+    }
+    // another spelling of one key, and one of exactly its six characters
+    src += "/ N00007ABC AND N00009\nEXPUNGE\n$\n";
+    ConvertPal(src);
+    ASSERT_TRUE(palReader.vecErrors.empty()) << palReader.vecErrors[0].sText;
+    for (int n = 0; n < nNames; n++) {
+        std::string sKey = name(n).substr(0, 6);
+        const PalSymbol *pSym = PalFindSymbol(sKey);
+        ASSERT_NE(pSym, nullptr) << sKey;
+        EXPECT_EQ(pSym->nValue, 0200 + n) << sKey;
+        EXPECT_EQ(pSym->sTarn, (n == 7 || n == 9) ? sKey : name(n)) << sKey;
+    }
+    EXPECT_EQ(PalFindSymbol("TAD"), nullptr);   // expunged
+    EXPECT_EQ(PalFindSymbol("N0000"), nullptr);
 }
 
 TEST(PalTarn, CommentsTarnWouldTakeForNumbers)
