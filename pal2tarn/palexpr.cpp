@@ -487,14 +487,9 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
             break;
         }
         // Only I and Z are read here (a name of one letter): the table is
-        // asked of nothing else, and no other name needs its key formed.
-        const std::string &text = *palReader.pText;
-        size_t n = nSave;
-        while (n < text.size() && PalIsAlnum(text[n])) {
-            n++;
-        }
-        char cLetter = (n - nSave == 1) ? PalToUpper(text[nSave]) : '\0';
-        palReader.nPos = n;
+        // asked of nothing else (the key scanned is the term's, if not).
+        PKEY nKey = PalScanPackedKey();
+        char cLetter = (nKey >> 56) == 1 ? static_cast<char>(nKey & 0xFF) : '\0';
         char c = PalPeek();
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
         PalSymbol *pSym = nullptr;

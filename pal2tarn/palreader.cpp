@@ -212,10 +212,20 @@ void PalStartLine(size_t nPiece)
     palReader.nLine = palSource.vecPieces[nPiece].first;
 }
 
+// Counts the texts set, never back (not in palReader: the sandbox puts
+// that back), so that a number stands for one text for the whole run.
+static uint64_t nTextsSet = 0;
+
 void PalSetText(const std::string *pText)
 {
     palReader.pText = pText;
     palReader.nPos = 0;
+    nTextsSet++;
+}
+
+uint64_t PalTextNumber()
+{
+    return nTextsSet;
 }
 
 void PalStartStatement()

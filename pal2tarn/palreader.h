@@ -55,6 +55,8 @@ void PalSetSandbox(bool fOn);
 void PalStartLine(size_t nPiece);
 // Makes that piece the current line.
 void PalSetText(const std::string *pText);
+uint64_t PalTextNumber();
+// A number for the text being scanned: a new one at each PalSetText.
 // The text being scanned from its start (a line, or a piece of a body).
 void PalStartStatement();
 // Clears the statement's flags.

@@ -331,8 +331,25 @@ PalSymbol *PalEnterSymbolAt(PKEY nKey, size_t nStart, size_t nEnd)
     return AddSymbol(nKey, std::move(sKey), text.substr(nStart, nEnd - nStart));
 }
 
+// The last name scanned: a statement's first name is read again as a
+// memory reference and again as a term, and an address's first one as I
+// or Z and again as a term. A cache of the scan, not state: the text it
+// was scanned in has its own number for the whole run, never changed.
+struct ScanMemo {
+    uint64_t nText = ~uint64_t{0};
+    size_t   nStart = 0;
+    size_t   nEnd = 0;
+    PKEY     nKey = 0;
+};
+static ScanMemo scanMemo;
+
 PKEY PalScanPackedKey()
 {
+    uint64_t nText = PalTextNumber();
+    if (scanMemo.nText == nText && scanMemo.nStart == palReader.nPos) {
+        palReader.nPos = scanMemo.nEnd;
+        return scanMemo.nKey;
+    }
     const std::string &text = *palReader.pText;
     const char *p = text.data();
     size_t nSize = text.size();
@@ -346,7 +363,9 @@ PKEY PalScanPackedKey()
         n++;
     }
     palReader.nPos = n;
-    return nKey | (static_cast<PKEY>(std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT))) << 56);
+    nKey |= static_cast<PKEY>(std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT))) << 56;
+    scanMemo = ScanMemo{nText, nStart, n, nKey};
+    return nKey;
 }
 
 TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
