@@ -68,10 +68,22 @@ static void GrowSpellings()
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
-// Their packed keys, in the table's order (the first of a name is the one
-// a search finds): the first word of nearly every statement is looked up.
+// Their packed keys in a small open-addressed table (the first of a name
+// is the one kept): the first word of nearly every statement is looked up.
 constexpr size_t MAX_DIRECTIVES = 32;
-static PKEY anDirectiveKeys[MAX_DIRECTIVES];
+constexpr unsigned DIRECTIVE_SLOT_BITS = 6;   // 64 slots: never half full
+static PKEY anDirectiveSlots[size_t{1} << DIRECTIVE_SLOT_BITS];
+static const PalDirective *apDirectiveSlots[size_t{1} << DIRECTIVE_SLOT_BITS];
+
+static size_t DirectiveSlot(PKEY nKey)
+{
+    size_t nMask = (size_t{1} << DIRECTIVE_SLOT_BITS) - 1;
+    size_t n = PalKeySlot(nKey, DIRECTIVE_SLOT_BITS);
+    while (anDirectiveSlots[n] != 0 && anDirectiveSlots[n] != nKey) {
+        n = (n + 1) & nMask;
+    }
+    return n;
+}
 // The first letters of the directives' names, one set per length of name:
 // a key whose letter and length no directive has is none without a search.
 constexpr size_t DIRECTIVE_LENGTHS = P_SIGNIFICANT + 1;
@@ -265,12 +277,19 @@ void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
     aDirectives = aTable;
     nDirectives = std::min(nTable, MAX_DIRECTIVES);
     std::fill(anDirectiveLetters, anDirectiveLetters + DIRECTIVE_LENGTHS, 0u);
+    std::fill(std::begin(anDirectiveSlots), std::end(anDirectiveSlots), PKEY{0});
     for (size_t n = 0; n < nDirectives; n++) {
         size_t nLength = strlen(aTable[n].pName);
-        anDirectiveKeys[n] = (nLength > 0 && nLength <= static_cast<size_t>(P_SIGNIFICANT)) ? PalPackKey(aTable[n].pName, nLength) : 0;
-        if (anDirectiveKeys[n] != 0) {
-            anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName[0]);
+        if (nLength == 0 || nLength > static_cast<size_t>(P_SIGNIFICANT)) {
+            continue;   // (no name of the source has such a key)
         }
+        PKEY nKey = PalPackKey(aTable[n].pName, nLength);
+        size_t nSlot = DirectiveSlot(nKey);
+        if (anDirectiveSlots[nSlot] == 0) {
+            anDirectiveSlots[nSlot] = nKey;
+            apDirectiveSlots[nSlot] = &aTable[n];
+        }
+        anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName[0]);
     }
     palNames = PalNames{};
     palTarnValues = PalTarnValues{};
@@ -392,18 +411,15 @@ const PalDirective *PalFindDirectiveKey(PKEY nKey)
     if ((nKey >> 56) > static_cast<PKEY>(P_SIGNIFICANT) || !MayBeDirective(nKey)) {
         return nullptr;
     }
-    size_t n = 0;
-    while (n < nDirectives && anDirectiveKeys[n] != nKey) {
-        n++;
-    }
-    if (n == nDirectives) {
+    size_t nSlot = DirectiveSlot(nKey);
+    if (anDirectiveSlots[nSlot] == 0) {
         return nullptr;
     }
     PalSymbol *pSym = PalFindSymbolKey(nKey);
     if (pSym != nullptr && pSym->nKind != PK_UNDEFINED) {
         return nullptr;
     }
-    return &aDirectives[n];
+    return apDirectiveSlots[nSlot];
 }
 
 const PalDirective *PalFindDirective(const std::string &key)
