@@ -238,7 +238,7 @@ static PalValue EvaluateTerm()
             v.nFieldBits = static_cast<PWIDE>(pSym->nLabelField) * 010000;
         }
         if (pSym->fPermanent && !palExpr.fNoTexts) {
-            v.sOprName = pSym->sKey;
+            v.pOprName = &pSym->sKey;   // (symbols keep their place while a statement is read)
         }
         return v;
     }
@@ -262,7 +262,7 @@ static PalValue EvaluateTerm()
         // tarn's "c" is the 7-bit code: written as "c"|200 where it leads
         // its group (tarn reads "|" left to right), else as the number.
         if (ch >= ' ' && ch < 0177 && ch != '"' && ch != ';' && ch != '[' && ch != ']') {
-            v.sCharForm = std::string("\"") + ch + "\"|200";
+            v.cCharForm = ch;
         } else {
             v.fComment = true;
         }
@@ -296,9 +296,9 @@ static PalValue EvaluateGroup()
         }
     }
     PalValue g = EvaluateTerm();
-    if (!g.sCharForm.empty()) {
+    if (g.cCharForm != '\0') {
         if (cUnary == '\0') {
-            g.sTarn = std::move(g.sCharForm);
+            g.sTarn = std::string("\"") + g.cCharForm + "\"|200";
             g.fSingle = false;   // "c"|200 cannot follow a "|"
         } else {
             g.fComment = true;
@@ -324,7 +324,7 @@ static PalValue EvaluateGroup()
             PalReport(std::string("a literal after the operator \"") + op + "\": palbart's value for it follows no rule");
         }
         PalValue r = EvaluateTerm();
-        if (!r.sCharForm.empty()) {
+        if (r.cCharForm != '\0') {
             r.fComment = true;
         }
         // A tag after the first operand comes with its field bits (they
@@ -360,14 +360,14 @@ static PalValue EvaluateGroup()
         g.fOK = g.fOK && r.fOK;
         g.fComment = g.fComment || r.fComment;
         g.fPool = g.fPool || r.fPool;
-        g.sOprName.clear();
+        g.pOprName = nullptr;
         g.fUndefined = g.fUndefined || r.fUndefined;
         g.fForward = g.fForward || r.fForward;
         g.fSingle = false;
     }
     if (cUnary != '\0') {
         g.fSingle = false;
-        g.sOprName.clear();
+        g.pOprName = nullptr;
     }
     return g;
 }
@@ -409,9 +409,9 @@ PalValue PalEvaluateGroups(char cClose)
         v.fPool = v.fPool || g.fPool;
         if (!palExpr.fNoTexts) {
             if (v.vGroups.empty()) {
-                v.vGroups.push_back(v.sOprName);   // the first group's (v's own stays the word's)
+                v.vGroups.push_back(v.pOprName);   // the first group's (v's own stays the word's)
             }
-            v.vGroups.push_back(std::move(g.sOprName));
+            v.vGroups.push_back(g.pOprName);
         }
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
@@ -562,7 +562,8 @@ static void TarnMicroinstructions(PalValue &v)
 {
     size_t nGroups = v.vGroups.size();
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
-    if (nGroups >= 2 && (v.vGroups[0] == "CDF" || v.vGroups[0] == "CIF" || v.vGroups[0] == "CDI") &&
+    const std::string *pFirst = nGroups >= 2 ? v.vGroups[0] : nullptr;
+    if (pFirst != nullptr && (*pFirst == "CDF" || *pFirst == "CIF" || *pFirst == "CDI") &&
         (nWord & 07700) == 06200 && (nWord & 7) >= 1 && (nWord & 7) <= 3) {
         static const char *const aField[] = {"", "CDF", "CIF", "CXF"};
         v.sTarn = std::string(aField[nWord & 7]) + " " + PalOctal((nWord >> 3) & 7);
@@ -575,16 +576,16 @@ static void TarnMicroinstructions(PalValue &v)
         return;
     }
     bool fAllOperate = true;
-    for (const std::string &k : v.vGroups) {
+    for (const std::string *k : v.vGroups) {
         PWORD n = 0;
-        if (k.empty() || PalTarnBuiltin(k, &n) != TK_OPR) {
+        if (k == nullptr || PalTarnBuiltin(*k, &n) != TK_OPR) {
             fAllOperate = false;
         }
     }
     bool fAnyOperate = false;
-    for (const std::string &k : v.vGroups) {
+    for (const std::string *k : v.vGroups) {
         PWORD n = 0;
-        if (!k.empty() && PalTarnBuiltin(k, &n) == TK_OPR) {
+        if (k != nullptr && PalTarnBuiltin(*k, &n) == TK_OPR) {
             fAnyOperate = true;
         }
     }
@@ -599,7 +600,7 @@ static void TarnMicroinstructions(PalValue &v)
     std::string sText;
     for (size_t n = 0; n < nGroups; n++) {
         PWORD nNext = 0;
-        PalTarnBuiltin(v.vGroups[n], &nNext);
+        PalTarnBuiltin(*v.vGroups[n], &nNext);
         if (n > 0 && nAcc != 07200 && nNext != 07200 && PalOperateGroup(nAcc) != PalOperateGroup(nNext)) {
             fFits = false;
         }
@@ -607,7 +608,7 @@ static void TarnMicroinstructions(PalValue &v)
         if (n > 0) {
             sText += ' ';
         }
-        sText += v.vGroups[n];
+        sText += *v.vGroups[n];
     }
     if (fFits) {
         v.sTarn = std::move(sText);

@@ -20,9 +20,9 @@ struct PalValue {
     bool        fForward;   // sTarn uses a tarn name defined further down
     bool        fSingle;    // one term, no operator
     bool        fComment;   // the PAL text is worth keeping beside the tarn text
-    std::string sOprName;   // a lone term naming a permanent symbol (its key)
-    std::string sCharForm;  // a character constant's tarn form, for a term that leads its group
-    std::vector<std::string> vGroups;   // with two groups or more: the key of each that is a lone permanent name
+    const std::string *pOprName = nullptr;   // a lone term naming a permanent symbol: its key (the symbol's own)
+    char        cCharForm = '\0';  // a character constant's character, written "c"|200 where it leads its group
+    std::vector<const std::string *> vGroups;   // with two groups or more: the key of each that is a lone permanent name, or none
     bool        fPool;      // refers to a literal's word (named at the end of the tarn source)
     PWIDE       nFieldBits; // a tag's field times 10000: added where it is an operand after the first
 };
