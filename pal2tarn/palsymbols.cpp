@@ -490,32 +490,25 @@ void PalLearnSpellings()
         const unsigned char *p = reinterpret_cast<const unsigned char *>(line.data());
         size_t nSize = line.size();
         for (size_t n = 0; n < nSize;) {
-            // Past what begins no word: a letter after a letter or digit
-            // is inside one.
-            unsigned char nClass = aWordClass.a[p[n]];
-            if (nClass != 1) {
+            // Past what is no letter or digit, then past the run of them:
+            // a run that begins with a digit is no name. (The string's
+            // terminating NUL ends the run at the line's end.)
+            while (n < nSize && aWordClass.a[p[n]] == 0) {
                 n++;
-                if (nClass == 2) {
-                    while (n < nSize && aWordClass.a[p[n]] != 0) {
-                        n++;   // digits and the letters after them: no name
-                    }
-                }
-                continue;
+            }
+            if (n >= nSize) {
+                break;
             }
             size_t nStart = n;
-            // The key formed on the way: six characters and their count.
-            PKEY nKey = 0;
-            while (n < nSize && aWordClass.a[p[n]] != 0) {
-                if (n - nStart < static_cast<size_t>(P_SIGNIFICANT)) {
-                    nKey |= static_cast<PKEY>(static_cast<unsigned char>(PalToUpper(static_cast<char>(p[n])))) << (8 * (n - nStart));
-                }
+            bool fName = aWordClass.a[p[n]] == 1;
+            while (aWordClass.a[p[n]] != 0) {
                 n++;
             }
             size_t nLength = n - nStart;
-            if (nLength < static_cast<size_t>(P_SIGNIFICANT)) {
-                continue;   // its key is the whole word: one spelling, the key's own
+            if (!fName || nLength < static_cast<size_t>(P_SIGNIFICANT)) {
+                continue;   // a shorter name is its key: one spelling, the key's own
             }
-            nKey |= static_cast<PKEY>(std::min(nLength, static_cast<size_t>(P_SIGNIFICANT))) << 56;
+            PKEY nKey = PalPackKey(reinterpret_cast<const char *>(p + nStart), nLength);
             // Every word of the source comes here: its spelling is kept
             // only for a key not met before, else compared in place (past
             // the six characters its key holds).
