@@ -118,21 +118,18 @@ std::string PalStatementText(size_t nStart)
 constexpr size_t PAL_EXPANDED = PAL_LINE_LENGTH + PAL_TAB_WIDTH;   // the last tab may run past column 130
 static size_t ExpandTabs(const char *p, size_t n, char *out)
 {
-    // A run without a tab is copied whole, up to the last column.
+    // A byte at a time into the buffer: the runs between tabs are short.
+    static_assert((PAL_TAB_WIDTH & (PAL_TAB_WIDTH - 1)) == 0, "the tab width is a power of two");
     size_t nOut = 0;
-    size_t k = 0;
-    while (k < n && nOut < PAL_LINE_LENGTH) {
-        const void *pTab = memchr(p + k, '\t', n - k);
-        size_t nTab = pTab != nullptr ? static_cast<size_t>(static_cast<const char *>(pTab) - p) : n;
-        size_t nRun = std::min(nTab - k, PAL_LINE_LENGTH - nOut);
-        memcpy(out + nOut, p + k, nRun);
-        nOut += nRun;
-        k += nRun;
-        if (k == nTab && k < n && nOut < PAL_LINE_LENGTH) {
-            size_t nTo = nOut + (PAL_TAB_WIDTH - nOut % PAL_TAB_WIDTH);
-            memset(out + nOut, ' ', nTo - nOut);
-            nOut = nTo;
-            k++;
+    for (size_t k = 0; k < n && nOut < PAL_LINE_LENGTH; k++) {
+        char c = p[k];
+        if (c == '\t') {
+            size_t nTo = (nOut | (PAL_TAB_WIDTH - 1)) + 1;   // the next multiple of eight
+            while (nOut < nTo) {
+                out[nOut++] = ' ';
+            }
+        } else {
+            out[nOut++] = c;
         }
     }
     return nOut < PAL_LINE_LENGTH ? nOut : PAL_LINE_LENGTH;
