@@ -23,7 +23,7 @@ struct PalPass {
 };
 static PalPass palPass;
 
-static void ProcessLine(const std::string &line);
+static void ProcessLine(const std::string_view &line);
 
 static bool SameText(const std::string &a, const std::string &b)
 {
@@ -268,7 +268,7 @@ static void StatementBody()
             OutputWord(nStart);
             return;
         }
-        std::string sName = palReader.pText->substr(nSave, nAfterName - nSave);
+        std::string sName = std::string(palReader.pText->substr(nSave, nAfterName - nSave));
         std::string sKey = PalSymbolKey(sName);
         if (fBlankBefore && (cAfter == ',' || cAfter == '=') && sKey == "TEXT" && pDirective != nullptr) {
             // TEXT takes any character as its delimiter, these two too.
@@ -309,11 +309,11 @@ static void StatementBody()
     OutputWord(nStart);
 }
 
-static void ProcessLine(const std::string &line)
+static void ProcessLine(const std::string_view &line)
 {
     PalSetText(&line);
     if (palPass.fEnded) {
-        PalAddItem(IK_COMMENT, "", line.empty() ? "" : "PAL (after $): " + line);
+        PalAddItem(IK_COMMENT, "", line.empty() ? std::string() : "PAL (after $): " + std::string(line));
         return;
     }
     std::string sComment;
@@ -322,7 +322,7 @@ static void ProcessLine(const std::string &line)
     size_t nItemsAtStart = palOutput.vecItems.size();
     if (palCond.fSkipping) {
         PalSkipConditional();
-        PalAddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, palReader.nPos));
+        PalAddItem(IK_COMMENT, "", "PAL (skipped): " + std::string(line.substr(0, palReader.nPos)));
         fAny = true;
     }
     while (palReader.nPos < line.size() && !palPass.fEnded) {
@@ -366,14 +366,14 @@ static void ProcessLine(const std::string &line)
             fAny = true;
         }
         if (palCond.fSkipping) {
-            PalAddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, palReader.nPos));
+            PalAddItem(IK_COMMENT, "", "PAL (skipped): " + std::string(line.substr(0, palReader.nPos)));
             fAny = true;
             continue;
         }
         PalSkipBlanks();
         c = PalPeek();
         if (!PalAtTerminator(c)) {
-            PalReport("unexpected text \"" + line.substr(palReader.nPos) + "\"");
+            PalReport("unexpected text \"" + std::string(line.substr(palReader.nPos)) + "\"");
             break;
         }
     }
@@ -401,7 +401,7 @@ static void ProcessLine(const std::string &line)
         if (fNoComment && fCommentMet) {
             palOutput.vecItems.back().fBare = true;   // a "/" alone is a ";" alone
         } else if (fNoComment && line.find_first_not_of(" \t\f") != std::string::npos) {
-            palOutput.vecItems.back().sComment = "PAL: " + line;
+            palOutput.vecItems.back().sComment = "PAL: " + std::string(line);
         }
     }
 }

@@ -54,7 +54,7 @@ PalValue PalMakeValue(PWIDE n, const std::string &text)
 // quote is a character: "[ and "( are no literals).
 static bool HoldsLiteral(size_t nFrom, size_t nTo)
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     for (size_t n = nFrom; n < nTo && n < text.size(); n++) {
         if ((text[n] == '(' || text[n] == '[') && !(n > 0 && text[n - 1] == '"')) {
             return true;
@@ -122,8 +122,8 @@ static PalValue EvaluateLiteral(bool fPageZero)
     bool fInnerOK = inner.fOK && inner.nTarn == nValue;
     if (nWord >= 0 && palReader.nPass == 2 && fNewWord) {
         PalSetPoolText(nWord, std::string(1, fPageZero ? '[' : '(') +
-                                  palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
-        PalNamePoolWord(nWord, palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
+                                  std::string(palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart)));
+        PalNamePoolWord(nWord, std::string(palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart)));
         if (fInnerOK) {
             PalSetPoolValueText(nWord, inner.sTarn);
         }
@@ -194,10 +194,10 @@ static PalValue EvaluateTerm()
             palReader.nPos++;
         }
         if (fBad) {
-            PalReport("digit outside the radix in \"" + palReader.pText->substr(nStart, palReader.nPos - nStart) + "\"");
+            PalReport("digit outside the radix in \"" + std::string(palReader.pText->substr(nStart, palReader.nPos - nStart)) + "\"");
         }
         if (PalIsAlpha(PalPeek())) {
-            PalReport("numeric syntax of \"" + palReader.pText->substr(nStart, palReader.nPos - nStart + 1) + "\"");
+            PalReport("numeric syntax of \"" + std::string(palReader.pText->substr(nStart, palReader.nPos - nStart + 1)) + "\"");
         }
         PWORD n12 = static_cast<PWORD>(n & P_WORD_MASK);
         if (palExpr.fNoTexts) {
@@ -213,12 +213,12 @@ static PalValue EvaluateTerm()
         PKEY nKey = PalScanPackedKey();
         size_t nEnd = palReader.nPos;
         if (PalFindDirectiveKey(nKey) != nullptr) {
-            PalReport("directive " + palReader.pText->substr(nStart, nEnd - nStart) + " used as a value");
+            PalReport("directive " + std::string(palReader.pText->substr(nStart, nEnd - nStart)) + " used as a value");
             return PalMakeValue(0, "0");
         }
         PalSymbol *pSym = PalEnterSymbolAt(nKey, nStart, nEnd);
         if (pSym->nKind == PK_UNDEFINED) {
-            PalReport("undefined symbol \"" + palReader.pText->substr(nStart, nEnd - nStart) + "\"");
+            PalReport("undefined symbol \"" + std::string(palReader.pText->substr(nStart, nEnd - nStart)) + "\"");
             PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(pSym->sKey) : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
@@ -226,7 +226,7 @@ static PalValue EvaluateTerm()
         if (pSym->nKind == PK_MRI && nKey != PalPackKey("I", 1) && nKey != PalPackKey("Z", 1)) {
             // Not the start of a statement (+TAD, TAD& X, -TAD (5)): palbart's
             // reading of such a word is its own.
-            PalReportAlways("memory reference instruction " + palReader.pText->substr(nStart, nEnd - nStart) + " used as a value");
+            PalReportAlways("memory reference instruction " + std::string(palReader.pText->substr(nStart, nEnd - nStart)) + " used as a value");
         }
         bool fForward = false;
         PWORD nTarnValue = 0;

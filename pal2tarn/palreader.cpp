@@ -102,12 +102,12 @@ std::string PalScanName()
 
 std::string PalStatementText(size_t nStart)
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     size_t nEnd = palReader.nPos;
     while (nEnd > nStart && PalIsBlank(text[nEnd - 1])) {
         nEnd--;
     }
-    return text.substr(nStart, nEnd - nStart);
+    return std::string(text.substr(nStart, nEnd - nStart));
 }
 
 
@@ -150,14 +150,26 @@ void PalReadSource(const std::string &source)
     const char *pSource = source.data();
     const void *pStop = memchr(pSource, '\032', source.size());
     size_t nEnd = pStop != nullptr ? static_cast<size_t>(static_cast<const char *>(pStop) - pSource) : source.size();
-    // palbart reads a line of more than 130 characters as two: the first
-    // 130, then the rest as a line of its own.
     palSource.vecPieces.clear();
+    palSource.sText.clear();
     size_t nLineEnds = 0;
     for (const char *p = pSource; (p = static_cast<const char *>(memchr(p, '\n', nEnd - (p - pSource)))) != nullptr; p++) {
         nLineEnds++;
     }
     palSource.vecPieces.reserve(nLineEnds + 1);
+    // Room for tabs that widen the lines: what is not written is never
+    // touched (the block grows should the source need more).
+    palSource.sText.reserve(2 * nEnd + nLineEnds + 64);
+    // The pieces' texts go one after another into one block; their views
+    // are made once it is complete (it may move while it grows).
+    std::vector<uint32_t> vecLengths;
+    vecLengths.reserve(nLineEnds + 1);
+    auto addPiece = [&](int nLine, const char *p, size_t n) {
+        palSource.sText.append(p, n);
+        palSource.sText += '\0';
+        palSource.vecPieces.emplace_back(nLine, std::string_view());
+        vecLengths.push_back(static_cast<uint32_t>(n));
+    };
     int nLines = 0;
     std::string sNoReturns;
     char aExpanded[PAL_EXPANDED];
@@ -173,16 +185,23 @@ void PalReadSource(const std::string &source)
             nLength = sNoReturns.size();
         }
         nLines++;
+        // palbart reads a line of more than 130 characters as two: the
+        // first 130, then the rest as a line of its own.
         for (size_t nStart = 0; nStart == 0 || nStart < nLength; nStart += PAL_LINE_LENGTH) {
             size_t nPiece = std::min(nLength - nStart, PAL_LINE_LENGTH);
             const char *pPiece = pLine + nStart;
             if (memchr(pPiece, '\t', nPiece) != nullptr) {
-                palSource.vecPieces.emplace_back(nLines, std::string(aExpanded, ExpandTabs(pPiece, nPiece, aExpanded)));
+                addPiece(nLines, aExpanded, ExpandTabs(pPiece, nPiece, aExpanded));
             } else {
-                palSource.vecPieces.emplace_back(nLines, std::string(pPiece, nPiece));
+                addPiece(nLines, pPiece, nPiece);
             }
         }
         nPos = pNewline != nullptr ? nStop + 1 : nEnd;
+    }
+    const char *pText = palSource.sText.data();
+    for (size_t n = 0; n < palSource.vecPieces.size(); n++) {
+        palSource.vecPieces[n].second = std::string_view(pText, vecLengths[n]);
+        pText += vecLengths[n] + 1;
     }
     palSource.nSourceLines = nLines;
 }
@@ -213,7 +232,7 @@ void PalStartLine(size_t nPiece)
 // that back), so that a number stands for one text for the whole run.
 static uint64_t nTextsSet = 0;
 
-void PalSetText(const std::string *pText)
+void PalSetText(const std::string_view *pText)
 {
     palReader.pText = pText;
     palReader.nPos = 0;

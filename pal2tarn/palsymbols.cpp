@@ -254,7 +254,7 @@ std::string PalSymbolKey(const std::string &name)
 
 std::string PalScanKey()
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     size_t nStart = PalSpanName();
     size_t n = palReader.nPos;
     std::string sKey(text, nStart, std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT)));
@@ -342,12 +342,12 @@ PalSymbol *PalEnterSymbolAt(PKEY nKey, size_t nStart, size_t nEnd)
     if (pSym != nullptr) {
         return pSym;
     }
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     std::string sKey(text, nStart, std::min(nEnd - nStart, static_cast<size_t>(P_SIGNIFICANT)));
     for (char &c : sKey) {
         c = PalToUpper(c);
     }
-    return AddSymbol(nKey, std::move(sKey), text.substr(nStart, nEnd - nStart));
+    return AddSymbol(nKey, std::move(sKey), std::string(text.substr(nStart, nEnd - nStart)));
 }
 
 // The last name scanned: a statement's first name is read again as a
@@ -369,7 +369,7 @@ PKEY PalScanPackedKey()
         palReader.nPos = scanMemo.nEnd;
         return scanMemo.nKey;
     }
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     const char *p = text.data();
     size_t nSize = text.size();
     size_t nStart = palReader.nPos;
@@ -486,7 +486,7 @@ void PalLearnSpellings()
 {
     StartSpellings();
     for (const auto &piece : palSource.vecPieces) {
-        const std::string &line = piece.second;
+        std::string_view line = piece.second;
         const unsigned char *p = reinterpret_cast<const unsigned char *>(line.data());
         size_t nSize = line.size();
         for (size_t n = 0; n < nSize;) {

@@ -41,8 +41,10 @@ void StartConverter()
 PalValue Evaluate(const std::string &text)
 {
     static std::string sText;
+    static std::string_view svText;
     sText = text;
-    PalSetText(&sText);
+    svText = sText;
+    PalSetText(&svText);
     PalStartStatement();
     return PalEvaluateWord('\0');
 }
