@@ -390,10 +390,10 @@ static void ProcessLine(const std::string_view &line)
         PalAddItem(IK_STATEMENT, "", std::move(sComment));
     } else if (fAny && !palOutput.vecItems.empty() && palOutput.vecItems.back().nLine == palReader.nLine && !sComment.empty()) {
         OutItem &last = palOutput.vecItems.back();
-        if (last.sComment.empty()) {
-            last.sComment = std::move(sComment);
+        if (last.nCommentLength == 0) {
+            PalSetItemComment(last, sComment);
         } else {
-            last.sComment = sComment + " (" + last.sComment + ")";
+            PalSetItemComment(last, sComment + " (" + std::string(PalItemComment(last)) + ")");
         }
     } else if (!fAny) {
         bool fNoComment = sComment.empty();
@@ -401,7 +401,7 @@ static void ProcessLine(const std::string_view &line)
         if (fNoComment && fCommentMet) {
             palOutput.vecItems.back().fBare = true;   // a "/" alone is a ";" alone
         } else if (fNoComment && line.find_first_not_of(" \t\f") != std::string::npos) {
-            palOutput.vecItems.back().sComment = "PAL: " + std::string(line);
+            PalSetItemComment(palOutput.vecItems.back(), "PAL: " + std::string(line));
         }
     }
 }

@@ -169,11 +169,12 @@ static void DecideConditional(const PalOpenConditional &c)
 {
     OutItem &ifItem = palOutput.vecItems[c.nIfItem];
     ifItem.nKind = IK_COMMENT;
-    ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
-    ifItem.sText.clear();
+    std::string sComment(PalItemComment(ifItem));
+    PalSetItemComment(ifItem, "PAL: " + c.sPal + "  (assembled)" + (sComment.empty() ? "" : " " + sComment));
+    PalSetItemText(ifItem, "");
     if (c.fElse) {
         palOutput.vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
-        palOutput.vecItems[c.nIfItem + 1].sText.clear();
+        PalSetItemText(palOutput.vecItems[c.nIfItem + 1], "");
     }
 }
 

@@ -25,7 +25,7 @@ static std::string Octal(unsigned n)
 }
 
 // The text with each literal reference replaced by its form.
-static std::string Resolve(const std::string &text, int nDepth)
+static std::string Resolve(std::string_view text, int nDepth)
 {
     std::string out;
     for (size_t n = 0; n < text.size(); n++) {
@@ -40,7 +40,7 @@ static std::string Resolve(const std::string &text, int nDepth)
             continue;
         }
         size_t nEnd = text.find(REF_CLOSE, n);
-        size_t nRef = static_cast<size_t>(std::stoul(text.substr(n + 1, nEnd - n - 1)));
+        size_t nRef = static_cast<size_t>(std::stoul(std::string(text.substr(n + 1, nEnd - n - 1))));
         n = nEnd;
         const PoolRef &r = palPlace.vecPoolRefs[nRef];
         const PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(r.nWord)];
@@ -59,8 +59,8 @@ constexpr size_t LINE_SLACK = TEXT_COLUMN + COMMENT_COLUMN + 8;
 
 // Formed straight at the end of out, in room made for it at once: the
 // writer comes here for every line.
-static void AddLine(std::string &out, const std::string &labels, const std::string &textMarked,
-                    const std::string &comment)
+static void AddLine(std::string &out, std::string_view labels, std::string_view textMarked,
+                    std::string_view comment)
 {
     // A label of another field is used deliberately here: tarn's F is
     // silenced for this line alone.
@@ -150,21 +150,23 @@ std::string WriteTarnSource(const std::string &sourceName)
             out += ";\n";
             continue;
         }
+        std::string_view sText = PalItemText(item);
+        std::string_view sComment = PalItemComment(item);
         if (item.nKind == IK_COMMENT) {
-            AddLine(out, "", "", item.sComment);
+            AddLine(out, "", "", sComment);
             continue;
         }
         if (item.nKind == IK_EQUATE) {
-            size_t nEq = item.sText.find(" = ");
-            AddLine(out, item.sText.substr(0, nEq), "= " + item.sText.substr(nEq + 3), item.sComment);
+            size_t nEq = sText.find(" = ");
+            AddLine(out, sText.substr(0, nEq), "= " + std::string(sText.substr(nEq + 3)), sComment);
         } else {
-            if (item.sText.find(REF_OPEN) == std::string::npos) {
-                AddLine(out, PalItemLabels(item), item.sText, item.sComment);   // no reference: written as it is
+            if (sText.find(REF_OPEN) == std::string::npos) {
+                AddLine(out, PalItemLabels(item), sText, sComment);   // no reference: written as it is
             } else {
-                AddLine(out, PalItemLabels(item), Resolve(item.sText, 0), item.sComment);
+                AddLine(out, PalItemLabels(item), Resolve(sText, 0), sComment);
             }
         }
-        if (!item.sText.empty()) {
+        if (!sText.empty()) {
             nStatementsWritten++;
         }
     }

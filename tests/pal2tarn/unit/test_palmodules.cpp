@@ -213,8 +213,8 @@ TEST(PalPlace, HiddenOriginIsAPhasedBlockUntilAnOrigin)
     EXPECT_TRUE(palPlace.fPhased);
     EXPECT_EQ(palPlace.nPhaseShift, 0201 - 07600);
     ASSERT_GE(palOutput.vecItems.size(), 2u);
-    EXPECT_EQ(palOutput.vecItems[palOutput.vecItems.size() - 2].sText, ".ORG 201");
-    EXPECT_EQ(palOutput.vecItems.back().sText, ".PHASE 7600");
+    EXPECT_EQ(PalItemText(palOutput.vecItems[palOutput.vecItems.size() - 2]), ".ORG 201");
+    EXPECT_EQ(PalItemText(palOutput.vecItems.back()), ".PHASE 7600");
     PalEmitWord(07001);
     EXPECT_EQ(palPlace.nTapeAddress, 0202);
     PalAddItem(IK_STATEMENT, ".ORG 1000", "");
@@ -222,7 +222,7 @@ TEST(PalPlace, HiddenOriginIsAPhasedBlockUntilAnOrigin)
     PalPunchOrigin();
     EXPECT_FALSE(palPlace.fPhased);
     ASSERT_GE(palOutput.vecItems.size(), 2u);
-    EXPECT_EQ(palOutput.vecItems[palOutput.vecItems.size() - 2].sText, ".ENDPHASE");
+    EXPECT_EQ(PalItemText(palOutput.vecItems[palOutput.vecItems.size() - 2]), ".ENDPHASE");
     EXPECT_EQ(palPlace.nTapeAddress, 01000);
     EXPECT_TRUE(palReader.vecErrors.empty());
 }
