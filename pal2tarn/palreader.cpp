@@ -160,15 +160,15 @@ void PalReadSource(const std::string &source)
     // Room for tabs that widen the lines: what is not written is never
     // touched (the block grows should the source need more).
     palSource.sText.reserve(2 * nEnd + nLineEnds + 64);
-    // The pieces' texts go one after another into one block; their views
-    // are made once it is complete (it may move while it grows).
-    std::vector<uint32_t> vecLengths;
-    vecLengths.reserve(nLineEnds + 1);
+    // The pieces' texts go one after another into one block, each viewed
+    // where it was put; should the block move as it grows, the views are
+    // made again from their lengths at the end.
+    const char *pBlock = palSource.sText.data();
     auto addPiece = [&](int nLine, const char *p, size_t n) {
+        size_t nAt = palSource.sText.size();
         palSource.sText.append(p, n);
         palSource.sText += '\0';
-        palSource.vecPieces.emplace_back(nLine, std::string_view());
-        vecLengths.push_back(static_cast<uint32_t>(n));
+        palSource.vecPieces.emplace_back(nLine, std::string_view(palSource.sText.data() + nAt, n));
     };
     int nLines = 0;
     std::string sNoReturns;
@@ -198,10 +198,13 @@ void PalReadSource(const std::string &source)
         }
         nPos = pNewline != nullptr ? nStop + 1 : nEnd;
     }
-    const char *pText = palSource.sText.data();
-    for (size_t n = 0; n < palSource.vecPieces.size(); n++) {
-        palSource.vecPieces[n].second = std::string_view(pText, vecLengths[n]);
-        pText += vecLengths[n] + 1;
+    if (palSource.sText.data() != pBlock) {
+        const char *pText = palSource.sText.data();
+        for (auto &piece : palSource.vecPieces) {
+            size_t n = piece.second.size();
+            piece.second = std::string_view(pText, n);
+            pText += n + 1;
+        }
     }
     palSource.nSourceLines = nLines;
 }

@@ -94,6 +94,25 @@ TEST(PalReader, LinesEndAtLfOrCrLfAndSourceAtCtrlZ)
     EXPECT_EQ(palSource.vecPieces[1].second.size(), 70u);
 }
 
+// Lines of tabs grow eightfold: the block of the pieces' texts outgrows
+// the room first made for it, and every piece still reads its own text,
+// the terminating NUL after it.
+TEST(PalReader, PiecesReadTheirTextsAfterTheBlockGrows)
+{
+    PalResetReader();
+    std::string src;
+    for (int n = 0; n < 400; n++) {
+        src += "\t\t\t" + std::to_string(n % 10) + "\n";
+    }
+    PalReadSource(src);
+    ASSERT_EQ(palSource.vecPieces.size(), 400u);
+    for (int n = 0; n < 400; n++) {
+        const std::string_view &piece = palSource.vecPieces[static_cast<size_t>(n)].second;
+        EXPECT_EQ(piece, std::string(24, ' ') + std::to_string(n % 10)) << "line " << n + 1;
+        EXPECT_EQ(piece.data()[piece.size()], '\0') << "line " << n + 1;
+    }
+}
+
 // Every expression: palbart's word, the tarn text written, and tarn's own
 // evaluator reading that text gives the value pal2tarn expects of it.
 class PalExpressions : public TarnTest {};
