@@ -23,7 +23,7 @@ struct PalPass {
 };
 static PalPass palPass;
 
-static void ProcessLine(const std::string &line);
+static void ProcessLine(const std::string_view &line);
 
 static bool SameText(const std::string &a, const std::string &b)
 {
@@ -52,9 +52,14 @@ static bool SameText(const std::string &a, const std::string &b)
 // References whose statement is written as a number: their words are
 // written out by name, and tarn's pool would miss them, so the visit's
 
-// v's tarn text is moved into the outline.
-static void OutputWord(PalValue &v, size_t nStart)
+// A word of code from the cursor: its tarn text is moved into the outline.
+static void OutputWord(size_t nStart)
 {
+    // (pass 1 reads the value alone: no tarn text formed)
+    PalValue v = PalEvaluateWordValue('\0');
+    if (v.fUndefined && palReader.nPass == 1) {
+        v.nWide = 0;
+    }
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
     PalNoteTape();
     if (palReader.nPass == 2) {
@@ -244,8 +249,10 @@ static void StatementBody()
         return;
     }
     if (PalIsAlpha(c)) {
+        // The first name read as its packed key; its spelling and its key
+        // as a string are made only where the statement is no word.
         size_t nSave = palReader.nPos;
-        std::string sName = PalScanName();
+        PKEY nKey = PalScanPackedKey();
         size_t nAfterName = palReader.nPos;
         // A look past plain blanks only: a ">" here must stay for the statement.
         while (PalIsBlank(PalPeek())) {
@@ -254,11 +261,19 @@ static void StatementBody()
         // palbart wants the "," of a tag and the "=" of an equate right
         // after the name.
         bool fBlankBefore = palReader.nPos != nAfterName;
+        char cAfter = PalPeek();
+        const PalDirective *pDirective = PalFindDirectiveKey(nKey);
+        if (cAfter != ',' && cAfter != '=' && pDirective == nullptr && palNames.mapDirectiveTags.empty()) {
+            palReader.nPos = nSave;   // the usual statement: a word
+            OutputWord(nStart);
+            return;
+        }
+        std::string sName = std::string(palReader.pText->substr(nSave, nAfterName - nSave));
         std::string sKey = PalSymbolKey(sName);
-        if (fBlankBefore && (PalPeek() == ',' || PalPeek() == '=') && sKey == "TEXT" && PalIsDirective(sKey)) {
+        if (fBlankBefore && (cAfter == ',' || cAfter == '=') && sKey == "TEXT" && pDirective != nullptr) {
             // TEXT takes any character as its delimiter, these two too.
             palReader.nPos = nAfterName;
-            PalFindDirective(sKey)->pHandler(sKey, nStart);
+            pDirective->pHandler(sKey, nStart);
             return;
         }
         if (PalPeek() == ',') {
@@ -278,7 +293,6 @@ static void StatementBody()
             Equate(sName, nStart);
             return;
         }
-        const PalDirective *pDirective = PalFindDirective(sKey);
         if (pDirective != nullptr) {
             palReader.nPos = nAfterName;
             pDirective->pHandler(sKey, nStart);
@@ -292,18 +306,14 @@ static void StatementBody()
         }
         palReader.nPos = nSave;
     }
-    PalValue v = PalEvaluateWord('\0');
-    if (v.fUndefined && palReader.nPass == 1) {
-        v.nWide = 0;
-    }
-    OutputWord(v, nStart);
+    OutputWord(nStart);
 }
 
-static void ProcessLine(const std::string &line)
+static void ProcessLine(const std::string_view &line)
 {
     PalSetText(&line);
     if (palPass.fEnded) {
-        PalAddItem(IK_COMMENT, "", line.empty() ? "" : "PAL (after $): " + line);
+        PalAddItem(IK_COMMENT, "", line.empty() ? std::string() : "PAL (after $): " + std::string(line));
         return;
     }
     std::string sComment;
@@ -312,7 +322,7 @@ static void ProcessLine(const std::string &line)
     size_t nItemsAtStart = palOutput.vecItems.size();
     if (palCond.fSkipping) {
         PalSkipConditional();
-        PalAddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, palReader.nPos));
+        PalAddItem(IK_COMMENT, "", "PAL (skipped): " + std::string(line.substr(0, palReader.nPos)));
         fAny = true;
     }
     while (palReader.nPos < line.size() && !palPass.fEnded) {
@@ -328,7 +338,13 @@ static void ProcessLine(const std::string &line)
                 if (nFrom < line.size() && PalIsBlank(line[nFrom])) {
                     nFrom++;
                 }
-                sComment.assign(line, nFrom, std::string::npos);
+                size_t nTo = line.size();   // (trailing blanks are not kept)
+                while (nTo > nFrom && (line[nTo - 1] == ' ' || line[nTo - 1] == '\t')) {
+                    nTo--;
+                }
+                if (nFrom < nTo) {
+                    sComment.assign(line, nFrom, nTo - nFrom);
+                }
             }
             break;
         }
@@ -350,14 +366,14 @@ static void ProcessLine(const std::string &line)
             fAny = true;
         }
         if (palCond.fSkipping) {
-            PalAddItem(IK_COMMENT, "", "PAL (skipped): " + line.substr(0, palReader.nPos));
+            PalAddItem(IK_COMMENT, "", "PAL (skipped): " + std::string(line.substr(0, palReader.nPos)));
             fAny = true;
             continue;
         }
         PalSkipBlanks();
         c = PalPeek();
         if (!PalAtTerminator(c)) {
-            PalReport("unexpected text \"" + line.substr(palReader.nPos) + "\"");
+            PalReport("unexpected text \"" + std::string(line.substr(palReader.nPos)) + "\"");
             break;
         }
     }
@@ -371,16 +387,21 @@ static void ProcessLine(const std::string &line)
         sComment.pop_back();
     }
     if (!palPlace.sPendingLabels.empty()) {
-        PalAddItem(IK_STATEMENT, "", sComment);
+        PalAddItem(IK_STATEMENT, "", std::move(sComment));
     } else if (fAny && !palOutput.vecItems.empty() && palOutput.vecItems.back().nLine == palReader.nLine && !sComment.empty()) {
         OutItem &last = palOutput.vecItems.back();
-        last.sComment = last.sComment.empty() ? sComment : sComment + " (" + last.sComment + ")";
+        if (last.nCommentLength == 0) {
+            PalSetItemComment(last, sComment);
+        } else {
+            PalSetItemComment(last, sComment + " (" + std::string(PalItemComment(last)) + ")");
+        }
     } else if (!fAny) {
-        PalAddItem(IK_COMMENT, "", sComment);
-        if (sComment.empty() && fCommentMet) {
+        bool fNoComment = sComment.empty();
+        PalAddItem(IK_COMMENT, "", std::move(sComment));
+        if (fNoComment && fCommentMet) {
             palOutput.vecItems.back().fBare = true;   // a "/" alone is a ";" alone
-        } else if (sComment.empty() && line.find_first_not_of(" \t\f") != std::string::npos) {
-            palOutput.vecItems.back().sComment = "PAL: " + line;
+        } else if (fNoComment && line.find_first_not_of(" \t\f") != std::string::npos) {
+            PalSetItemComment(palOutput.vecItems.back(), "PAL: " + std::string(line));
         }
     }
 }
@@ -466,7 +487,11 @@ void ConvertPal(const std::string &source)
     // Pass 2 runs twice from the table pass 1 left: the first run learns
     // the value every tarn name gets where it is defined, so that the
     // second can tell a use above that line (where palbart still has its
-    // first-pass value) that tarn would read otherwise.
+    // first-pass value) that tarn would read otherwise. Both runs start
+    // from the same state and differ only in the values their uses above
+    // a definition read: where every such use of the first run read the
+    // value recorded in the end, the second would repeat the first step
+    // for step, and is not run.
     PalNames namesAfterPass1 = palNames;
     namesAfterPass1.mapHeaderNames.clear();
     std::vector<PalError> vecPass1Errors = palReader.vecErrors;
@@ -477,6 +502,9 @@ void ConvertPal(const std::string &source)
         palPass = PalPass{};
         PalStartTarnValues(nRun == 0);
         RunPass(2);
+        if (nRun == 0 && PalTarnValuesSettled()) {
+            break;
+        }
     }
     std::stable_sort(palReader.vecErrors.begin(), palReader.vecErrors.end(),
                      [](const PalError &a, const PalError &b) { return a.nLine < b.nLine; });

@@ -56,9 +56,9 @@ size_t PalTakeResumePiece()
 // the end of the conditional.
 void PalEndSkippedBody(size_t nEnd)
 {
-    const std::string &sClose = palSource.vecPieces[nEnd].second;
+    std::string_view sClose = palSource.vecPieces[nEnd].second;
     size_t nSlash = sClose.find('/');
-    std::string sCloseComment = (nSlash == std::string::npos) ? "" : sClose.substr(nSlash + 1);
+    std::string sCloseComment = (nSlash == std::string::npos) ? std::string() : std::string(sClose.substr(nSlash + 1));
     while (!sCloseComment.empty() && PalIsBlank(sCloseComment[0])) {
         sCloseComment.erase(0, 1);
     }
@@ -123,7 +123,7 @@ static std::string RestComment()
     if (n == std::string::npos) {
         return "";
     }
-    std::string s = palReader.pText->substr(n + 1);
+    std::string s = std::string(palReader.pText->substr(n + 1));
     while (!s.empty() && PalIsBlank(s[0])) {
         s.erase(0, 1);
     }
@@ -142,7 +142,7 @@ static bool FindSkippedEnd(size_t *pEnd)
         return false;
     }
     for (size_t n = palReader.nPiece + 1; n < palSource.vecPieces.size(); n++) {
-        const std::string &line = palSource.vecPieces[n].second;
+        std::string_view line = palSource.vecPieces[n].second;
         size_t nAngle = line.find_first_of("<>$");
         if (nAngle != std::string::npos && line[nAngle] == '$') {
             return false;
@@ -169,11 +169,12 @@ static void DecideConditional(const PalOpenConditional &c)
 {
     OutItem &ifItem = palOutput.vecItems[c.nIfItem];
     ifItem.nKind = IK_COMMENT;
-    ifItem.sComment = "PAL: " + c.sPal + "  (assembled)" + (ifItem.sComment.empty() ? "" : " " + ifItem.sComment);
-    ifItem.sText.clear();
+    std::string sComment(PalItemComment(ifItem));
+    PalSetItemComment(ifItem, "PAL: " + c.sPal + "  (assembled)" + (sComment.empty() ? "" : " " + sComment));
+    PalSetItemText(ifItem, "");
     if (c.fElse) {
         palOutput.vecItems[c.nIfItem + 1].nKind = IK_COMMENT;
-        palOutput.vecItems[c.nIfItem + 1].sText.clear();
+        PalSetItemText(palOutput.vecItems[c.nIfItem + 1], "");
     }
 }
 

@@ -51,7 +51,7 @@ static void TextDirective(size_t nStart)
         codes.push_back(SixBit(PalPeek()));
         palReader.nPos++;
     }
-    std::string sText = palReader.pText->substr(nText, palReader.nPos - nText);
+    std::string sText = std::string(palReader.pText->substr(nText, palReader.nPos - nText));
     palReader.nPos++;
     codes.push_back(0);
     for (size_t n = 0; n < codes.size(); n += 2) {
@@ -133,7 +133,7 @@ static void DoubleDirective(size_t nStart)
         palReader.nPos++;
     }
     if (n > (fNegative ? 040000000ULL : 037777777ULL)) {
-        PalReport("DUBL value overflow: " + palReader.pText->substr(nNumber, palReader.nPos - nNumber) + " needs more than 24 bits");
+        PalReport("DUBL value overflow: " + std::string(palReader.pText->substr(nNumber, palReader.nPos - nNumber)) + " needs more than 24 bits");
         return;
     }
     if (fNegative) {

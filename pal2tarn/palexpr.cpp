@@ -54,7 +54,7 @@ PalValue PalMakeValue(PWIDE n, const std::string &text)
 // quote is a character: "[ and "( are no literals).
 static bool HoldsLiteral(size_t nFrom, size_t nTo)
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     for (size_t n = nFrom; n < nTo && n < text.size(); n++) {
         if ((text[n] == '(' || text[n] == '[') && !(n > 0 && text[n - 1] == '"')) {
             return true;
@@ -122,8 +122,8 @@ static PalValue EvaluateLiteral(bool fPageZero)
     bool fInnerOK = inner.fOK && inner.nTarn == nValue;
     if (nWord >= 0 && palReader.nPass == 2 && fNewWord) {
         PalSetPoolText(nWord, std::string(1, fPageZero ? '[' : '(') +
-                                  palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
-        PalNamePoolWord(nWord, palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart));
+                                  std::string(palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart)));
+        PalNamePoolWord(nWord, std::string(palReader.pText->substr(nInnerStart, palReader.nPos - nInnerStart)));
         if (fInnerOK) {
             PalSetPoolValueText(nWord, inner.sTarn);
         }
@@ -140,20 +140,21 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
 {
     *pForward = false;
     *pTarnValue = pSym->nValue;
+    bool fTexts = !palExpr.fNoTexts;
     if (pSym->fPermanent) {
         PWORD nBuiltin = 0;
         TARN_KIND k = PalSymbolTarnBuiltin(pSym, &nBuiltin);
         if ((k == TK_OPR || k == TK_IOT) && nBuiltin == pSym->nValue) {
-            return pSym->sKey;
+            return fTexts ? pSym->sKey : std::string();
         }
         if (k != TK_NONE || pSym->nKind == PK_MRI) {
-            return PalOctal(pSym->nValue);
+            return fTexts ? PalOctal(pSym->nValue) : std::string();
         }
         PalNeedHeaderName(pSym->sKey, false, pSym->nValue);
-        return pSym->sKey;
+        return fTexts ? pSym->sKey : std::string();
     }
     if (pSym->nKind == PK_MRI) {
-        return PalOctal(pSym->nValue);   // tarn would read an opcode here
+        return fTexts ? PalOctal(pSym->nValue) : std::string();   // tarn would read an opcode here
     }
     // tarn flags a label of another field: the mark has the line written
     // inside .NOWARN F (the label itself follows its word when code moves).
@@ -162,10 +163,10 @@ static std::string TarnOperand(PalSymbol *pSym, bool *pForward, PWORD *pTarnValu
     *pTarnValue = pSym->nTarnValue;
     if (*pForward) {
         // Defined further down: tarn gives it the value written there.
-        auto it = palTarnValues.mapTarnFinal.find(pSym->sTarn);
-        if (it != palTarnValues.mapTarnFinal.end()) {
-            *pTarnValue = it->second;
-        }
+        *pTarnValue = PalForwardTarnValue(pSym->sTarn, pSym->nTarnValue);
+    }
+    if (!fTexts) {
+        return std::string();
     }
     if (!fMark) {
         return pSym->sTarn;
@@ -193,33 +194,39 @@ static PalValue EvaluateTerm()
             palReader.nPos++;
         }
         if (fBad) {
-            PalReport("digit outside the radix in \"" + palReader.pText->substr(nStart, palReader.nPos - nStart) + "\"");
+            PalReport("digit outside the radix in \"" + std::string(palReader.pText->substr(nStart, palReader.nPos - nStart)) + "\"");
         }
         if (PalIsAlpha(PalPeek())) {
-            PalReport("numeric syntax of \"" + palReader.pText->substr(nStart, palReader.nPos - nStart + 1) + "\"");
+            PalReport("numeric syntax of \"" + std::string(palReader.pText->substr(nStart, palReader.nPos - nStart + 1)) + "\"");
         }
         PWORD n12 = static_cast<PWORD>(n & P_WORD_MASK);
+        if (palExpr.fNoTexts) {
+            return PalMakeValue(n12, std::string());
+        }
         std::string sText = (palExpr.nRadix == 10 && n == n12) ? std::to_string(n12) + "D" : PalOctal(n12);
         return PalMakeValue(n12, sText);
     }
     if (PalIsAlpha(c)) {
-        std::string sName = PalScanName();
-        std::string sKey = PalSymbolKey(sName);
-        if (PalIsDirective(sKey)) {
-            PalReport("directive " + sName + " used as a value");
+        // The name read as its packed key; its spelling is cut out only for
+        // a message (or a new symbol).
+        size_t nStart = palReader.nPos;
+        PKEY nKey = PalScanPackedKey();
+        size_t nEnd = palReader.nPos;
+        if (PalFindDirectiveKey(nKey) != nullptr) {
+            PalReport("directive " + std::string(palReader.pText->substr(nStart, nEnd - nStart)) + " used as a value");
             return PalMakeValue(0, "0");
         }
-        PalSymbol *pSym = PalEnterSymbol(sKey, sName);
+        PalSymbol *pSym = PalEnterSymbolAt(nKey, nStart, nEnd);
         if (pSym->nKind == PK_UNDEFINED) {
-            PalReport("undefined symbol \"" + sName + "\"");
-            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(sKey) : pSym->sTarn) : "0");
+            PalReport("undefined symbol \"" + std::string(palReader.pText->substr(nStart, nEnd - nStart)) + "\"");
+            PalValue v = PalMakeValue(0, palReader.fSandbox ? (pSym->sTarn.empty() ? PalTarnBaseName(pSym->sKey) : pSym->sTarn) : "0");
             v.fUndefined = true;
             return v;
         }
-        if (pSym->nKind == PK_MRI && sKey != "I" && sKey != "Z") {
+        if (pSym->nKind == PK_MRI && nKey != PalPackKey("I", 1) && nKey != PalPackKey("Z", 1)) {
             // Not the start of a statement (+TAD, TAD& X, -TAD (5)): palbart's
             // reading of such a word is its own.
-            PalReportAlways("memory reference instruction " + sName + " used as a value");
+            PalReportAlways("memory reference instruction " + std::string(palReader.pText->substr(nStart, nEnd - nStart)) + " used as a value");
         }
         bool fForward = false;
         PWORD nTarnValue = 0;
@@ -230,8 +237,8 @@ static PalValue EvaluateTerm()
         if (pSym->fTag && !pSym->fPermanent) {
             v.nFieldBits = static_cast<PWIDE>(pSym->nLabelField) * 010000;
         }
-        if (pSym->fPermanent) {
-            v.sOprName = pSym->sKey;
+        if (pSym->fPermanent && !palExpr.fNoTexts) {
+            v.pOprName = &pSym->sKey;   // (symbols keep their place while a statement is read)
         }
         return v;
     }
@@ -247,12 +254,15 @@ static PalValue EvaluateTerm()
             return PalMakeValue(0, "0");
         }
         palReader.nPos++;
+        if (palExpr.fNoTexts) {
+            return PalMakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK, std::string());
+        }
         PalValue v = PalMakeValue((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK,
                             PalOctal((static_cast<unsigned char>(ch) | 0200) & P_WORD_MASK));
         // tarn's "c" is the 7-bit code: written as "c"|200 where it leads
         // its group (tarn reads "|" left to right), else as the number.
         if (ch >= ' ' && ch < 0177 && ch != '"' && ch != ';' && ch != '[' && ch != ']') {
-            v.sCharForm = std::string("\"") + ch + "\"|200";
+            v.cCharForm = ch;
         } else {
             v.fComment = true;
         }
@@ -286,9 +296,9 @@ static PalValue EvaluateGroup()
         }
     }
     PalValue g = EvaluateTerm();
-    if (!g.sCharForm.empty()) {
+    if (g.cCharForm != '\0') {
         if (cUnary == '\0') {
-            g.sTarn = std::move(g.sCharForm);
+            g.sTarn = std::string("\"") + g.cCharForm + "\"|200";
             g.fSingle = false;   // "c"|200 cannot follow a "|"
         } else {
             g.fComment = true;
@@ -297,7 +307,9 @@ static PalValue EvaluateGroup()
     if (cUnary == '-') {
         g.nWide = (-g.nWide) & P_WORD_MASK;
         g.nTarn = static_cast<PWORD>((-g.nTarn) & P_WORD_MASK);
-        g.sTarn.insert(0, 1, '-');
+        if (!palExpr.fNoTexts) {
+            g.sTarn.insert(0, 1, '-');
+        }
     }
     while (IsOperator(PalPeek())) {
         char op = PalPeek();
@@ -312,7 +324,7 @@ static PalValue EvaluateGroup()
             PalReport(std::string("a literal after the operator \"") + op + "\": palbart's value for it follows no rule");
         }
         PalValue r = EvaluateTerm();
-        if (!r.sCharForm.empty()) {
+        if (r.cCharForm != '\0') {
             r.fComment = true;
         }
         // A tag after the first operand comes with its field bits (they
@@ -339,21 +351,23 @@ static PalValue EvaluateGroup()
             g.fOK = false;
         } else {
             char t = (op == '!') ? '|' : op;
-            g.sTarn += t;
-            g.sTarn += r.sTarn;
+            if (!palExpr.fNoTexts) {
+                g.sTarn += t;
+                g.sTarn += r.sTarn;
+            }
             g.nTarn = PalTarnApply(g.nTarn, t, r.nTarn);
         }
         g.fOK = g.fOK && r.fOK;
         g.fComment = g.fComment || r.fComment;
         g.fPool = g.fPool || r.fPool;
-        g.sOprName.clear();
+        g.pOprName = nullptr;
         g.fUndefined = g.fUndefined || r.fUndefined;
         g.fForward = g.fForward || r.fForward;
         g.fSingle = false;
     }
     if (cUnary != '\0') {
         g.fSingle = false;
-        g.sOprName.clear();
+        g.pOprName = nullptr;
     }
     return g;
 }
@@ -385,16 +399,20 @@ PalValue PalEvaluateGroups(char cClose)
         }
         PalValue g = EvaluateGroup();
         v.nWide = (v.nWide & P_WORD_MASK) | (g.nWide & P_WORD_MASK);
-        v.sTarn += '|';
-        v.sTarn += g.sTarn;
+        if (!palExpr.fNoTexts) {
+            v.sTarn += '|';
+            v.sTarn += g.sTarn;
+        }
         v.nTarn = static_cast<PWORD>(v.nTarn | g.nTarn);
         v.fOK = v.fOK && g.fOK && g.fSingle;
         v.fComment = v.fComment || g.fComment;
         v.fPool = v.fPool || g.fPool;
-        if (v.vGroups.empty()) {
-            v.vGroups.push_back(v.sOprName);   // the first group's (v's own stays the word's)
+        if (!palExpr.fNoTexts) {
+            if (v.vGroups.empty()) {
+                v.vGroups.push_back(v.pOprName);   // the first group's (v's own stays the word's)
+            }
+            v.vGroups.push_back(g.pOprName);
         }
-        v.vGroups.push_back(std::move(g.sOprName));
         v.fUndefined = v.fUndefined || g.fUndefined;
         v.fForward = v.fForward || g.fForward;
         v.fSingle = false;
@@ -409,10 +427,11 @@ static bool IsMRIAt(PalSymbol **ppSym)
         return false;   // most words: no memory reference begins with that letter
     }
     size_t nSave = palReader.nPos;
-    PalSymbol *pSym = PalFindSymbol(PalScanKey());
+    PKEY nKey = PalScanPackedKey();
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
     char c = PalPeek();
     if (pSym != nullptr && pSym->nKind == PK_MRI && (PalIsBlankOrClose(c) || PalAtTerminator(c) || c == ')' || c == ']')) {
-        if (pSym->sKey == "I") {
+        if (nKey == PalPackKey("I", 1)) {
             PalReport("illegal indirect: I begins the word");
         }
         *ppSym = pSym;
@@ -426,18 +445,19 @@ static bool IsMRIAt(PalSymbol **ppSym)
 static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
 {
     *pOK = true;
+    bool fTexts = !palExpr.fNoTexts;
     if (pSym->fPermanent) {
         PWORD n = 0;
         if (PalSymbolTarnBuiltin(pSym, &n) == TK_MRI && n == pSym->nValue) {
-            return pSym->sKey;
+            return fTexts ? pSym->sKey : std::string();
         }
         PalNeedHeaderName(pSym->sKey, true, pSym->nValue);   // a .OPDEF at the top
-        return pSym->sKey;
+        return fTexts ? pSym->sKey : std::string();
     }
     if (!pSym->fTarnWritten) {
         *pOK = false;
     }
-    return pSym->sTarn;
+    return fTexts ? pSym->sTarn : std::string();
 }
 
 
@@ -446,7 +466,7 @@ static std::string TarnOpcode(PalSymbol *pSym, bool *pOK)
 static PalValue MRIWithoutAddress(const std::string &sOp, PWORD nWord, bool fIndirect, bool fOK)
 {
     PalValue v = PalMakeValue(0, "0");
-    v.sTarn = sOp + (fIndirect ? " @0" : " 0");
+    v.sTarn = palExpr.fNoTexts ? std::string() : sOp + (fIndirect ? " @0" : " 0");
     v.nWide = nWord | (fIndirect ? P_INDIRECT : 0);
     v.nTarn = static_cast<PWORD>(v.nWide);
     v.fOK = fOK;
@@ -467,21 +487,14 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
             break;
         }
         // Only I and Z are read here (a name of one letter): the table is
-        // asked of nothing else, and no other name needs its key formed.
-        const std::string &text = *palReader.pText;
-        size_t n = nSave;
-        while (n < text.size() && PalIsAlnum(text[n])) {
-            n++;
-        }
-        char cLetter = (n - nSave == 1) ? PalToUpper(text[nSave]) : '\0';
-        palReader.nPos = n;
+        // asked of nothing else (the key scanned is the term's, if not).
+        PKEY nKey = PalScanPackedKey();
+        char cLetter = (nKey >> 56) == 1 ? static_cast<char>(nKey & 0xFF) : '\0';
         char c = PalPeek();
         bool fEnds = PalIsBlankOrClose(c) || PalAtTerminator(c) || c == cClose;
         PalSymbol *pSym = nullptr;
         if (fEnds && (cLetter == 'I' || cLetter == 'Z')) {
-            static const std::string sIndirect("I");
-            static const std::string sPageZero("Z");
-            pSym = PalFindSymbol(cLetter == 'I' ? sIndirect : sPageZero);
+            pSym = PalFindSymbolKey(PalPackKey(&cLetter, 1));
         }
         if (pSym != nullptr && pSym->nKind == PK_MRI) {
             if (cLetter == 'I') {
@@ -502,14 +515,18 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
     v.fSingle = false;
     if ((nAddress & P_PAGE_MASK) == 0) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | nAddress);
-        v.sTarn = std::move(sOp);
-        v.sTarn += fIndirect ? " @" : " ";
-        v.sTarn += sAddress;
+        if (!palExpr.fNoTexts) {
+            v.sTarn = std::move(sOp);
+            v.sTarn += fIndirect ? " @" : " ";
+            v.sTarn += sAddress;
+        }
     } else if ((nAddress & P_PAGE_MASK) == (palPlace.nLoc & P_PAGE_MASK)) {
         nWord |= static_cast<PWORD>((fIndirect ? P_INDIRECT : 0) | P_CURRENT | (nAddress & P_OFFSET_MASK));
-        v.sTarn = std::move(sOp);
-        v.sTarn += fIndirect ? " @" : " ";
-        v.sTarn += sAddress;
+        if (!palExpr.fNoTexts) {
+            v.sTarn = std::move(sOp);
+            v.sTarn += fIndirect ? " @" : " ";
+            v.sTarn += sAddress;
+        }
     } else {
         if (fIndirect) {
             PalReport("indirect reference off the page (" + PalOctal(nAddress) + ") from " +
@@ -525,7 +542,8 @@ static PalValue EvaluateMRI(PalSymbol *pOp, char cClose)
         if (palReader.nPass == 2) {
             palExpr.nLinksMade++;
         }
-        v.sTarn = sOp + " @" + PalUsePool(nEntry, sAddress, fAddressOK, nPage == 0);
+        std::string sRef = PalUsePool(nEntry, sAddress, fAddressOK, nPage == 0);
+        v.sTarn = palExpr.fNoTexts ? std::string() : sOp + " @" + sRef;
         if (nPage == 0) {
             PalNoteLinkOnPageZero();
         }
@@ -544,7 +562,8 @@ static void TarnMicroinstructions(PalValue &v)
 {
     size_t nGroups = v.vGroups.size();
     PWORD nWord = static_cast<PWORD>(v.nWide & P_WORD_MASK);
-    if (nGroups >= 2 && (v.vGroups[0] == "CDF" || v.vGroups[0] == "CIF" || v.vGroups[0] == "CDI") &&
+    const std::string *pFirst = nGroups >= 2 ? v.vGroups[0] : nullptr;
+    if (pFirst != nullptr && (*pFirst == "CDF" || *pFirst == "CIF" || *pFirst == "CDI") &&
         (nWord & 07700) == 06200 && (nWord & 7) >= 1 && (nWord & 7) <= 3) {
         static const char *const aField[] = {"", "CDF", "CIF", "CXF"};
         v.sTarn = std::string(aField[nWord & 7]) + " " + PalOctal((nWord >> 3) & 7);
@@ -557,16 +576,16 @@ static void TarnMicroinstructions(PalValue &v)
         return;
     }
     bool fAllOperate = true;
-    for (const std::string &k : v.vGroups) {
+    for (const std::string *k : v.vGroups) {
         PWORD n = 0;
-        if (k.empty() || PalTarnBuiltin(k, &n) != TK_OPR) {
+        if (k == nullptr || PalTarnBuiltin(*k, &n) != TK_OPR) {
             fAllOperate = false;
         }
     }
     bool fAnyOperate = false;
-    for (const std::string &k : v.vGroups) {
+    for (const std::string *k : v.vGroups) {
         PWORD n = 0;
-        if (!k.empty() && PalTarnBuiltin(k, &n) == TK_OPR) {
+        if (k != nullptr && PalTarnBuiltin(*k, &n) == TK_OPR) {
             fAnyOperate = true;
         }
     }
@@ -581,7 +600,7 @@ static void TarnMicroinstructions(PalValue &v)
     std::string sText;
     for (size_t n = 0; n < nGroups; n++) {
         PWORD nNext = 0;
-        PalTarnBuiltin(v.vGroups[n], &nNext);
+        PalTarnBuiltin(*v.vGroups[n], &nNext);
         if (n > 0 && nAcc != 07200 && nNext != 07200 && PalOperateGroup(nAcc) != PalOperateGroup(nNext)) {
             fFits = false;
         }
@@ -589,7 +608,7 @@ static void TarnMicroinstructions(PalValue &v)
         if (n > 0) {
             sText += ' ';
         }
-        sText += v.vGroups[n];
+        sText += *v.vGroups[n];
     }
     if (fFits) {
         v.sTarn = std::move(sText);
@@ -621,7 +640,18 @@ PalValue PalEvaluateWord(char cClose)
         return PalMakeValue(0, "0");
     }
     PalValue v = PalEvaluateGroups(cClose);
-    TarnMicroinstructions(v);
+    if (!palExpr.fNoTexts) {
+        TarnMicroinstructions(v);
+    }
+    return v;
+}
+
+PalValue PalEvaluateWordValue(char cClose)
+{
+    bool fBefore = palExpr.fNoTexts;
+    palExpr.fNoTexts = palReader.nPass == 1;
+    PalValue v = PalEvaluateWord(cClose);
+    palExpr.fNoTexts = fBefore;
     return v;
 }
 

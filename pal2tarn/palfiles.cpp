@@ -37,6 +37,11 @@ READ_RESULT ReadSourceFile(const std::string &name, std::string &text)
         return RD_FAILED;
     }
     text.clear();
+    if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= MAX_SOURCE_BYTES) {
+        // A plain file's size is known: one block for it, not one grown by
+        // doubling (a file that grows meanwhile is read on as ever).
+        text.reserve(static_cast<size_t>(st.st_size) + 1);
+    }
     static char buffer[READ_BLOCK];
     for (;;) {
         ptrdiff_t n = HostRead(fdSource, buffer, sizeof buffer);

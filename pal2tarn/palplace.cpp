@@ -65,7 +65,7 @@ static void InsertBeforeStatement(const std::vector<OutItem> &items)
     }
     std::vector<OutItem> &v = palOutput.vecItems;
     size_t n = std::min(palPlace.nStatementItem, v.size());
-    while (n > 0 && v[n - 1].nKind == IK_STATEMENT && v[n - 1].sText.empty() && !v[n - 1].sLabels.empty()) {
+    while (n > 0 && v[n - 1].nKind == IK_STATEMENT && v[n - 1].nTextLength == 0 && v[n - 1].nLabels >= 0) {
         n--;
     }
     v.insert(v.begin() + static_cast<long>(n), items.begin(), items.end());
@@ -92,7 +92,13 @@ bool PalPhaseCrossing(PWORD nWord)
 
 static OutItem MakeItem(const std::string &text, const std::string &comment)
 {
-    return OutItem{IK_STATEMENT, palReader.nLine, "", text, comment, palPlace.nVisit};
+    OutItem item;
+    item.nKind = IK_STATEMENT;
+    item.nLine = palReader.nLine;
+    item.nVisit = palPlace.nVisit;
+    PalSetItemText(item, text);
+    PalSetItemComment(item, comment);
+    return item;
 }
 
 // A phased block ends where palbart's tape loads words where they are
@@ -406,9 +412,12 @@ static void PushItem(ITEM_KIND k, std::string &&labels, std::string &&text, std:
     OutItem &item = palOutput.vecItems.emplace_back();
     item.nKind = k;
     item.nLine = palReader.nLine;
-    item.sLabels = std::move(labels);
-    item.sText = std::move(text);
-    item.sComment = std::move(comment);
+    if (!labels.empty()) {
+        item.nLabels = static_cast<int>(palOutput.vecLabels.size());
+        palOutput.vecLabels.push_back(std::move(labels));
+    }
+    PalSetItemText(item, text);
+    PalSetItemComment(item, comment);
     item.nVisit = palPlace.nVisit;
 }
 
@@ -513,8 +522,52 @@ void PalResetPlace()
     }
     palPlace = PalPlace{};
     palOutput.vecItems.clear();
-    palOutput.vecItems.reserve(palSource.vecPieces.size());   // about a statement a line: no regrowth
+    if (palReader.nPass == 2) {
+        // About an item a line, and a few the source's lines do not hold
+        // (origins, fields, pools): no regrowth, which would copy them all
+        // into twice the room.
+        palOutput.vecItems.reserve(palSource.vecPieces.size() + palSource.vecPieces.size() / 8 + 64);
+    }
     palOutput.vecLateEquates.clear();
+    palOutput.vecLabels.clear();
+    palOutput.sTexts.clear();
+    if (palReader.nPass == 2) {
+        palOutput.sTexts.reserve(palSource.vecPieces.size() * 32);   // about the texts of an item a line
+    }
+}
+
+const std::string &PalItemLabels(const OutItem &item)
+{
+    static const std::string sNone;
+    return item.nLabels >= 0 ? palOutput.vecLabels[static_cast<size_t>(item.nLabels)] : sNone;
+}
+
+std::string_view PalItemText(const OutItem &item)
+{
+    return std::string_view(palOutput.sTexts).substr(item.nText, item.nTextLength);
+}
+
+std::string_view PalItemComment(const OutItem &item)
+{
+    return std::string_view(palOutput.sTexts).substr(item.nComment, item.nCommentLength);
+}
+
+// A text at the end of the block; an empty one takes no room.
+static void PlaceText(std::string_view text, uint32_t *pWhere, uint32_t *pLength)
+{
+    *pWhere = static_cast<uint32_t>(palOutput.sTexts.size());
+    *pLength = static_cast<uint32_t>(text.size());
+    palOutput.sTexts.append(text.data(), text.size());
+}
+
+void PalSetItemText(OutItem &item, std::string_view text)
+{
+    PlaceText(text, &item.nText, &item.nTextLength);
+}
+
+void PalSetItemComment(OutItem &item, std::string_view comment)
+{
+    PlaceText(comment, &item.nComment, &item.nCommentLength);
 }
 
 void PalSetField(int nField)

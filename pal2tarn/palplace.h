@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr PWORD START_LOCATION = 0200;
@@ -24,16 +25,21 @@ constexpr char OTHER_FIELD_MARK = '\003';
 // written by name.
 constexpr int TARN_LITERAL_DEPTH = 16;
 
-enum ITEM_KIND { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
+enum ITEM_KIND : uint8_t { IK_COMMENT, IK_STATEMENT, IK_EQUATE };
 
+// An item of the tarn source, a line each. An item a line of the source:
+// kept small, its texts in one block beside the items (PalItemText,
+// PalItemComment), its labels (rare) in a list beside them.
 struct OutItem {
     ITEM_KIND   nKind;
-    int         nLine;       // source line
-    std::string sLabels;     // "A: B:" or empty
-    std::string sText;       // tarn statement (placeholders allowed) or equate "NAME = x"
-    std::string sComment;    // without the leading "; "
-    int         nVisit;      // the page visit the statement lies in
     bool        fBare = false;   // a comment line without text: written as ";"
+    int         nLine;       // source line
+    int         nVisit;      // the page visit the statement lies in
+    int         nLabels = -1;    // its labels ("A: B:") in palOutput.vecLabels, or none
+    uint32_t    nText = 0;       // tarn statement (placeholders allowed) or equate "NAME = x":
+    uint32_t    nTextLength = 0; //   where in palOutput.sTexts, and how long
+    uint32_t    nComment = 0;    // the comment, without the leading "; ": likewise
+    uint32_t    nCommentLength = 0;
 };
 
 // A word of a literal pool as palbart placed it.
@@ -94,6 +100,8 @@ struct PalPlace {
 // skipped body's text).
 struct PalOutput {
     std::vector<OutItem> vecItems;
+    std::vector<std::string> vecLabels;        // the labels of items, by their nLabels
+    std::string sTexts;                        // the texts of items, one after another (a text changed is written anew)
     std::vector<std::string> vecLateEquates;   // "NAME = x" written after the last statement
 };
 
@@ -102,6 +110,14 @@ extern PalPlace  palPlace;
 extern PalOutput palOutput;
 
 // ---- Code --------------------------------------------------------------
+const std::string &PalItemLabels(const OutItem &item);
+// The item's labels, "A: B:", or empty.
+std::string_view PalItemText(const OutItem &item);
+std::string_view PalItemComment(const OutItem &item);
+// The item's text and comment (valid until an item's text is set).
+void PalSetItemText(OutItem &item, std::string_view text);
+void PalSetItemComment(OutItem &item, std::string_view comment);
+// Gives the item another text or comment.
 void PalResetPlace();
 // The start of a pass: counter at 0200 of field 0, no pools, no items; the first visit.
 void PalNewVisit();

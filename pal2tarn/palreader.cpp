@@ -102,67 +102,109 @@ std::string PalScanName()
 
 std::string PalStatementText(size_t nStart)
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     size_t nEnd = palReader.nPos;
     while (nEnd > nStart && PalIsBlank(text[nEnd - 1])) {
         nEnd--;
     }
-    return text.substr(nStart, nEnd - nStart);
+    return std::string(text.substr(nStart, nEnd - nStart));
 }
 
 
 // palbart turns each tab of a piece into blanks up to the next multiple of
 // eight columns (a tab in TEXT or after " is a blank) and keeps no more
 // than 130 columns: what a tab pushes past the last column is lost.
+// Expands p[0..n) into out, which holds PAL_EXPANDED bytes; the length.
+constexpr size_t PAL_EXPANDED = PAL_LINE_LENGTH + PAL_TAB_WIDTH;   // the last tab may run past column 130
+static size_t ExpandTabs(const char *p, size_t n, char *out)
+{
+    // A byte at a time into the buffer: the runs between tabs are short.
+    static_assert((PAL_TAB_WIDTH & (PAL_TAB_WIDTH - 1)) == 0, "the tab width is a power of two");
+    size_t nOut = 0;
+    for (size_t k = 0; k < n && nOut < PAL_LINE_LENGTH; k++) {
+        char c = p[k];
+        if (c == '\t') {
+            size_t nTo = (nOut | (PAL_TAB_WIDTH - 1)) + 1;   // the next multiple of eight
+            while (nOut < nTo) {
+                out[nOut++] = ' ';
+            }
+        } else {
+            out[nOut++] = c;
+        }
+    }
+    return nOut < PAL_LINE_LENGTH ? nOut : PAL_LINE_LENGTH;
+}
+
 std::string PalExpandTabs(const std::string &piece)
 {
-    std::string out;
-    for (char c : piece) {
-        if (out.size() >= PAL_LINE_LENGTH) {
-            break;
-        }
-        if (c == '\t') {
-            out.append(PAL_TAB_WIDTH - out.size() % PAL_TAB_WIDTH, ' ');
-        } else {
-            out += c;
-        }
-    }
-    if (out.size() > PAL_LINE_LENGTH) {
-        out.resize(PAL_LINE_LENGTH);
-    }
-    return out;
+    char buf[PAL_EXPANDED];
+    return std::string(buf, ExpandTabs(piece.data(), piece.size(), buf));
 }
 
 // Lines as the host sees them: LF ends one (CR LF too), Ctrl-Z ends the
 // file. palbart deletes every carriage return, wherever it stands.
+// Each piece is made once, straight from the source (a line with a
+// carriage return from a copy without them).
 void PalReadSource(const std::string &source)
 {
-    size_t nEnd = source.find('\032');
-    if (nEnd == std::string::npos) {
-        nEnd = source.size();
-    }
-    // palbart reads a line of more than 130 characters as two: the first
-    // 130, then the rest as a line of its own.
+    const char *pSource = source.data();
+    const void *pStop = memchr(pSource, '\032', source.size());
+    size_t nEnd = pStop != nullptr ? static_cast<size_t>(static_cast<const char *>(pStop) - pSource) : source.size();
     palSource.vecPieces.clear();
+    palSource.sText.clear();
+    size_t nLineEnds = 0;
+    for (const char *p = pSource; (p = static_cast<const char *>(memchr(p, '\n', nEnd - (p - pSource)))) != nullptr; p++) {
+        nLineEnds++;
+    }
+    palSource.vecPieces.reserve(nLineEnds + 1);
+    // Room for tabs that widen the lines: what is not written is never
+    // touched (the block grows should the source need more).
+    palSource.sText.reserve(2 * nEnd + nLineEnds + 64);
+    // The pieces' texts go one after another into one block, each viewed
+    // where it was put; should the block move as it grows, the views are
+    // made again from their lengths at the end.
+    const char *pBlock = palSource.sText.data();
+    auto addPiece = [&](int nLine, const char *p, size_t n) {
+        size_t nAt = palSource.sText.size();
+        palSource.sText.append(p, n);
+        palSource.sText += '\0';
+        palSource.vecPieces.emplace_back(nLine, std::string_view(palSource.sText.data() + nAt, n));
+    };
     int nLines = 0;
-    std::string line;
+    std::string sNoReturns;
+    char aExpanded[PAL_EXPANDED];
     for (size_t nPos = 0; nPos < nEnd;) {
-        size_t nNewline = source.find('\n', nPos);
-        bool fEnded = nNewline != std::string::npos && nNewline < nEnd;
-        size_t nStop = fEnded ? nNewline : nEnd;
-        line.assign(source, nPos, nStop - nPos);
-        if (line.find('\r') != std::string::npos) {
-            line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        const void *pNewline = memchr(pSource + nPos, '\n', nEnd - nPos);
+        size_t nStop = pNewline != nullptr ? static_cast<size_t>(static_cast<const char *>(pNewline) - pSource) : nEnd;
+        const char *pLine = pSource + nPos;
+        size_t nLength = nStop - nPos;
+        if (memchr(pLine, '\r', nLength) != nullptr) {
+            sNoReturns.assign(pLine, nLength);
+            sNoReturns.erase(std::remove(sNoReturns.begin(), sNoReturns.end(), '\r'), sNoReturns.end());
+            pLine = sNoReturns.data();
+            nLength = sNoReturns.size();
         }
         nLines++;
-        for (size_t nStart = 0; nStart == 0 || nStart < line.size(); nStart += PAL_LINE_LENGTH) {
-            std::string piece = line.substr(nStart, PAL_LINE_LENGTH);
-            if (piece.find('\t') != std::string::npos) {
-                piece = PalExpandTabs(piece);
+        // palbart reads a line of more than 130 characters as two: the
+        // first 130, then the rest as a line of its own.
+        for (size_t nStart = 0; nStart == 0 || nStart < nLength; nStart += PAL_LINE_LENGTH) {
+            size_t nPiece = std::min(nLength - nStart, PAL_LINE_LENGTH);
+            const char *pPiece = pLine + nStart;
+            if (memchr(pPiece, '\t', nPiece) != nullptr) {
+                addPiece(nLines, aExpanded, ExpandTabs(pPiece, nPiece, aExpanded));
+            } else {
+                addPiece(nLines, pPiece, nPiece);
             }
-            palSource.vecPieces.emplace_back(nLines, std::move(piece));
         }
-        nPos = fEnded ? nNewline + 1 : nEnd;
+        nPos = pNewline != nullptr ? nStop + 1 : nEnd;
+    }
+    if (palSource.sText.data() != pBlock) {
+        const char *pText = palSource.sText.data();
+        for (auto &piece : palSource.vecPieces) {
+            size_t n = piece.second.size();
+            piece.second = std::string_view(pText, n);
+            pText += n + 1;
+        }
     }
     palSource.nSourceLines = nLines;
 }
@@ -189,10 +231,20 @@ void PalStartLine(size_t nPiece)
     palReader.nLine = palSource.vecPieces[nPiece].first;
 }
 
-void PalSetText(const std::string *pText)
+// Counts the texts set, never back (not in palReader: the sandbox puts
+// that back), so that a number stands for one text for the whole run.
+static uint64_t nTextsSet = 0;
+
+void PalSetText(const std::string_view *pText)
 {
     palReader.pText = pText;
     palReader.nPos = 0;
+    nTextsSet++;
+}
+
+uint64_t PalTextNumber()
+{
+    return nTextsSet;
 }
 
 void PalStartStatement()

@@ -6,6 +6,7 @@
 #include "paltypes.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,12 @@ struct PalError {
     std::string sText;
 };
 
-// The source, read once per conversion.
+// The source, read once per conversion: the pieces' texts one after
+// another in one block, each followed by a NUL (so that a scan may stop
+// on it), and a view of each.
 struct PalSource {
-    std::vector<std::pair<int, std::string>> vecPieces;   // the lines as palbart reads them, with their numbers
+    std::string sText;
+    std::vector<std::pair<int, std::string_view>> vecPieces;   // the lines as palbart reads them, with their numbers
     int nSourceLines = 0;                                   // lines read
 };
 
@@ -29,7 +33,7 @@ struct PalReader {
     int    nPass = 0;
     int    nLine = 0;               // current source line, from 1
     size_t nPiece = 0;              // the piece being read
-    const std::string *pText = nullptr;   // the statement being read
+    const std::string_view *pText = nullptr;   // the statement being read
     size_t nPos = 0;
     bool   fStatementError = false; // the statement has its message already
     bool   fWasLabel = false;       // the statement lets another follow it directly on the line
@@ -54,7 +58,9 @@ void PalSetSandbox(bool fOn);
 // While on, messages are dropped (a body palbart skips is being written).
 void PalStartLine(size_t nPiece);
 // Makes that piece the current line.
-void PalSetText(const std::string *pText);
+void PalSetText(const std::string_view *pText);
+uint64_t PalTextNumber();
+// A number for the text being scanned: a new one at each PalSetText.
 // The text being scanned from its start (a line, or a piece of a body).
 void PalStartStatement();
 // Clears the statement's flags.
@@ -120,7 +126,7 @@ inline char PalToUpper(char c)
 // toupper of the C locale.
 inline size_t PalSpanName()
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     size_t nStart = palReader.nPos;
     size_t n = nStart;
     while (n < text.size() && PalIsAlnum(text[n])) {

@@ -10,32 +10,179 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 PalNames      palNames;
 PalTarnValues palTarnValues;
 
 // Every word of the source that could be a name, by its key: its one
-// spelling (upper case), or empty where two spellings meet.
-static std::unordered_map<std::string, std::string, PalKeyHash> palSpellings;
+// spelling (upper case, in sSpellings), or none where two spellings meet.
+// Open addressing over a flat array: every word of six characters or more
+// is looked up (a shorter one is its key, and has no other spelling).
+struct Spelling {
+    PKEY     nKey = 0;       // 0: an empty slot
+    uint32_t nOffset = 0;    // the spelling in sSpellings
+    uint32_t nLength = 0;
+    bool     fMixed = false; // two spellings met: the six characters only
+};
+struct Spellings {
+    std::vector<Spelling> vecSlots;
+    unsigned nBits = 0;
+    size_t nUsed = 0;
+    std::string sSpellings;
+};
+static Spellings palSpellings;
+
+constexpr unsigned SPELLING_BITS = 10;   // 1024 slots at first; doubled at half full
+
+static void StartSpellings()
+{
+    palSpellings = Spellings{};
+    palSpellings.nBits = SPELLING_BITS;
+    palSpellings.vecSlots.assign(size_t{1} << SPELLING_BITS, Spelling{});
+}
+
+// The slot of the key: its own, or the empty one where it would go.
+static Spelling &SpellingSlot(PKEY nKey)
+{
+    size_t nMask = palSpellings.vecSlots.size() - 1;
+    size_t n = PalKeySlot(nKey, palSpellings.nBits);
+    while (palSpellings.vecSlots[n].nKey != 0 && palSpellings.vecSlots[n].nKey != nKey) {
+        n = (n + 1) & nMask;
+    }
+    return palSpellings.vecSlots[n];
+}
+
+static void GrowSpellings()
+{
+    std::vector<Spelling> vecOld;
+    vecOld.swap(palSpellings.vecSlots);
+    palSpellings.nBits++;
+    palSpellings.vecSlots.assign(size_t{1} << palSpellings.nBits, Spelling{});
+    for (const Spelling &s : vecOld) {
+        if (s.nKey != 0) {
+            SpellingSlot(s.nKey) = s;
+        }
+    }
+}
 
 static const PalDirective *aDirectives;   // palbart's directives, by name
 static size_t nDirectives;
-// The same, indexed: the first word of nearly every statement is looked up.
-static std::unordered_map<std::string, const PalDirective *, PalKeyHash> mapDirectives;
+// Their packed keys in a small open-addressed table (the first of a name
+// is the one kept): the first word of nearly every statement is looked up.
+constexpr size_t MAX_DIRECTIVES = 32;
+constexpr unsigned DIRECTIVE_SLOT_BITS = 6;   // 64 slots: never half full
+static PKEY anDirectiveSlots[size_t{1} << DIRECTIVE_SLOT_BITS];
+static const PalDirective *apDirectiveSlots[size_t{1} << DIRECTIVE_SLOT_BITS];
+
+static size_t DirectiveSlot(PKEY nKey)
+{
+    size_t nMask = (size_t{1} << DIRECTIVE_SLOT_BITS) - 1;
+    size_t n = PalKeySlot(nKey, DIRECTIVE_SLOT_BITS);
+    while (anDirectiveSlots[n] != 0 && anDirectiveSlots[n] != nKey) {
+        n = (n + 1) & nMask;
+    }
+    return n;
+}
 // The first letters of the directives' names, one set per length of name:
-// a key whose letter and length no directive has is none without a lookup.
-constexpr size_t DIRECTIVE_LENGTHS = 16;   // names this long or longer are always looked up
+// a key whose letter and length no directive has is none without a search.
+constexpr size_t DIRECTIVE_LENGTHS = P_SIGNIFICANT + 1;
 static uint32_t anDirectiveLetters[DIRECTIVE_LENGTHS];
 
-static uint32_t FirstLetterBit(const char *p)
+static uint32_t FirstLetterBit(char c)
 {
-    return 1u << ((*p >= 'A' && *p <= 'Z') ? static_cast<unsigned>(*p - 'A') : 26u);
+    return 1u << ((c >= 'A' && c <= 'Z') ? static_cast<unsigned>(c - 'A') : 26u);
 }
 
-static bool MayBeDirective(const std::string &key)
+static bool MayBeDirective(PKEY nKey)
 {
-    return key.empty() || key.size() >= DIRECTIVE_LENGTHS ||
-           (anDirectiveLetters[key.size()] & FirstLetterBit(key.c_str())) != 0;
+    return (anDirectiveLetters[nKey >> 56] & FirstLetterBit(static_cast<char>(nKey & 0xFF))) != 0;
+}
+
+// ---- The index of the symbols ---------------------------------------------
+
+constexpr unsigned SYMBOL_BITS = 10;   // 1024 slots at first; doubled at half full
+
+// The slot of the key: its own, or the empty one where it would go.
+static size_t SymbolSlot(PKEY nKey)
+{
+    size_t nMask = palNames.vecSlotKeys.size() - 1;
+    size_t n = PalKeySlot(nKey, palNames.nSlotBits);
+    while (palNames.vecSlotKeys[n] != 0 && palNames.vecSlotKeys[n] != nKey) {
+        n = (n + 1) & nMask;
+    }
+    return n;
+}
+
+// The index made anew, of 2^nBits slots, from the symbols it held and
+// keeps (fKeepPermanent false: the permanent ones dropped).
+static void RebuildIndex(unsigned nBits, bool fKeepPermanent)
+{
+    std::vector<uint32_t> vecKept;
+    vecKept.reserve(palNames.nIndexed);
+    for (size_t n = 0; n < palNames.vecSlotKeys.size(); n++) {
+        if (palNames.vecSlotKeys[n] != 0 && (fKeepPermanent || !palNames.dqSymbols[palNames.vecSlotSymbols[n]].fPermanent)) {
+            vecKept.push_back(palNames.vecSlotSymbols[n]);
+        }
+    }
+    palNames.nSlotBits = nBits;
+    palNames.vecSlotKeys.assign(size_t{1} << nBits, 0);
+    palNames.vecSlotSymbols.assign(size_t{1} << nBits, 0);
+    for (uint32_t nSymbol : vecKept) {
+        const std::string &sKey = palNames.dqSymbols[nSymbol].sKey;
+        PKEY nKey = PalPackKey(sKey.data(), sKey.size());
+        size_t nSlot = SymbolSlot(nKey);
+        palNames.vecSlotKeys[nSlot] = nKey;
+        palNames.vecSlotSymbols[nSlot] = nSymbol;
+    }
+    palNames.nIndexed = vecKept.size();
+}
+
+// A new symbol of that key, undefined, in the index.
+static PalSymbol *AddSymbol(PKEY nKey, std::string &&key, std::string &&spelling)
+{
+    if (palNames.vecSlotKeys.empty()) {
+        RebuildIndex(SYMBOL_BITS, true);   // (a table never initialized)
+    }
+    size_t nSlot = SymbolSlot(nKey);
+    palNames.vecSlotKeys[nSlot] = nKey;
+    palNames.vecSlotSymbols[nSlot] = static_cast<uint32_t>(palNames.dqSymbols.size());
+    palNames.dqSymbols.emplace_back();
+    PalSymbol &s = palNames.dqSymbols.back();
+    s.sKey = std::move(key);
+    s.sSpelling = std::move(spelling);
+    s.nKind = PK_UNDEFINED;
+    s.nValue = 0;
+    s.fPermanent = false;
+    s.fLabel = false;
+    s.fTag = false;
+    s.nLabelField = 0;
+    s.fDefinedPass = false;
+    s.nDefsPass = 0;
+    s.nTarnValue = 0;
+    s.fTarnWritten = false;
+    s.fBuiltinKnown = false;
+    s.nBuiltinKind = TK_NONE;
+    s.nBuiltinValue = 0;
+    if (++palNames.nIndexed * 2 > palNames.vecSlotKeys.size()) {
+        RebuildIndex(palNames.nSlotBits + 1, true);
+    }
+    return &s;
+}
+
+// The packed key of a key given as a string: an empty one, or one longer
+// than six characters (no name of the source has either), gets a count
+// of its own in the top byte.
+static PKEY KeyOf(const std::string &key)
+{
+    PKEY nKey = PalPackKey(key.data(), key.size());
+    if (key.empty()) {
+        return PKEY{P_SIGNIFICANT + 1} << 56;
+    }
+    if (key.size() > static_cast<size_t>(P_SIGNIFICANT)) {
+        return (nKey & ((PKEY{1} << 56) - 1)) | (PKEY{P_SIGNIFICANT + 2} << 56);
+    }
+    return nKey;
 }
 
 struct PERMANENT {
@@ -107,7 +254,7 @@ std::string PalSymbolKey(const std::string &name)
 
 std::string PalScanKey()
 {
-    const std::string &text = *palReader.pText;
+    std::string_view text = *palReader.pText;
     size_t nStart = PalSpanName();
     size_t n = palReader.nPos;
     std::string sKey(text, nStart, std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT)));
@@ -128,36 +275,33 @@ static void NoteMRIKey(const std::string &key)
 void InitializePalSymbols(const PalDirective *aTable, size_t nTable)
 {
     aDirectives = aTable;
-    nDirectives = nTable;
-    mapDirectives.clear();
+    nDirectives = std::min(nTable, MAX_DIRECTIVES);
     std::fill(anDirectiveLetters, anDirectiveLetters + DIRECTIVE_LENGTHS, 0u);
-    for (size_t n = 0; n < nTable; n++) {
-        mapDirectives.emplace(aTable[n].pName, &aTable[n]);   // the first of a name, as a scan finds it
+    std::fill(std::begin(anDirectiveSlots), std::end(anDirectiveSlots), PKEY{0});
+    for (size_t n = 0; n < nDirectives; n++) {
         size_t nLength = strlen(aTable[n].pName);
-        if (nLength > 0 && nLength < DIRECTIVE_LENGTHS) {
-            anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName);
+        if (nLength == 0 || nLength > static_cast<size_t>(P_SIGNIFICANT)) {
+            continue;   // (no name of the source has such a key)
         }
+        PKEY nKey = PalPackKey(aTable[n].pName, nLength);
+        size_t nSlot = DirectiveSlot(nKey);
+        if (anDirectiveSlots[nSlot] == 0) {
+            anDirectiveSlots[nSlot] = nKey;
+            apDirectiveSlots[nSlot] = &aTable[n];
+        }
+        anDirectiveLetters[nLength] |= FirstLetterBit(aTable[n].pName[0]);
     }
     palNames = PalNames{};
     palTarnValues = PalTarnValues{};
+    RebuildIndex(SYMBOL_BITS, true);
     for (const PERMANENT &p : aPermanent) {
-        PalSymbol &s = palNames.mapSymbols[p.pName];
-        s.sKey = p.pName;
-        s.sSpelling = p.pName;
+        PalSymbol &s = *AddSymbol(PalPackKey(p.pName, strlen(p.pName)), p.pName, p.pName);
         s.nKind = p.nKind;
         s.nValue = p.nValue;
         s.fPermanent = true;
-        s.fLabel = false;
-        s.fTag = false;
-        s.nLabelField = 0;
         s.fDefinedPass = true;
-        s.nDefsPass = 0;
         s.sTarn = p.pName;
         s.nTarnValue = p.nValue;
-        s.fTarnWritten = false;
-        s.fBuiltinKnown = false;
-        s.nBuiltinKind = TK_NONE;
-        s.nBuiltinValue = 0;
         if (p.nKind == PK_MRI) {
             NoteMRIKey(s.sKey);
         }
@@ -170,35 +314,77 @@ void PalMakeMRI(PalSymbol *pSym)
     NoteMRIKey(pSym->sKey);
 }
 
+PalSymbol *PalFindSymbolKey(PKEY nKey)
+{
+    if (palNames.vecSlotKeys.empty()) {
+        return nullptr;
+    }
+    size_t nSlot = SymbolSlot(nKey);
+    return palNames.vecSlotKeys[nSlot] == 0 ? nullptr : &palNames.dqSymbols[palNames.vecSlotSymbols[nSlot]];
+}
+
 PalSymbol *PalFindSymbol(const std::string &key)
 {
-    auto it = palNames.mapSymbols.find(key);
-    return (it == palNames.mapSymbols.end()) ? nullptr : &it->second;
+    PKEY nKey = KeyOf(key);
+    return nKey == 0 ? nullptr : PalFindSymbolKey(nKey);
 }
 
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling)
 {
-    auto it = palNames.mapSymbols.find(key);
-    if (it != palNames.mapSymbols.end()) {
-        return &it->second;
+    PKEY nKey = KeyOf(key);
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
+    return pSym != nullptr ? pSym : AddSymbol(nKey, std::string(key), std::string(spelling));
+}
+
+PalSymbol *PalEnterSymbolAt(PKEY nKey, size_t nStart, size_t nEnd)
+{
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
+    if (pSym != nullptr) {
+        return pSym;
     }
-    PalSymbol &s = palNames.mapSymbols[key];
-    s.sKey = key;
-    s.sSpelling = spelling;
-    s.nKind = PK_UNDEFINED;
-    s.nValue = 0;
-    s.fPermanent = false;
-    s.fLabel = false;
-    s.fTag = false;
-    s.nLabelField = 0;
-    s.fDefinedPass = false;
-    s.nDefsPass = 0;
-    s.nTarnValue = 0;
-    s.fTarnWritten = false;
-    s.fBuiltinKnown = false;
-    s.nBuiltinKind = TK_NONE;
-    s.nBuiltinValue = 0;
-    return &s;
+    std::string_view text = *palReader.pText;
+    std::string sKey(text, nStart, std::min(nEnd - nStart, static_cast<size_t>(P_SIGNIFICANT)));
+    for (char &c : sKey) {
+        c = PalToUpper(c);
+    }
+    return AddSymbol(nKey, std::move(sKey), std::string(text.substr(nStart, nEnd - nStart)));
+}
+
+// The last name scanned: a statement's first name is read again as a
+// memory reference and again as a term, and an address's first one as I
+// or Z and again as a term. A cache of the scan, not state: the text it
+// was scanned in has its own number for the whole run, never changed.
+struct ScanMemo {
+    uint64_t nText = ~uint64_t{0};
+    size_t   nStart = 0;
+    size_t   nEnd = 0;
+    PKEY     nKey = 0;
+};
+static ScanMemo scanMemo;
+
+PKEY PalScanPackedKey()
+{
+    uint64_t nText = PalTextNumber();
+    if (scanMemo.nText == nText && scanMemo.nStart == palReader.nPos) {
+        palReader.nPos = scanMemo.nEnd;
+        return scanMemo.nKey;
+    }
+    std::string_view text = *palReader.pText;
+    const char *p = text.data();
+    size_t nSize = text.size();
+    size_t nStart = palReader.nPos;
+    size_t n = nStart;
+    PKEY nKey = 0;
+    while (n < nSize && PalIsAlnum(p[n])) {
+        if (n - nStart < static_cast<size_t>(P_SIGNIFICANT)) {
+            nKey |= static_cast<PKEY>(static_cast<unsigned char>(PalToUpper(p[n]))) << (8 * (n - nStart));
+        }
+        n++;
+    }
+    palReader.nPos = n;
+    nKey |= static_cast<PKEY>(std::min(n - nStart, static_cast<size_t>(P_SIGNIFICANT))) << 56;
+    scanMemo = ScanMemo{nText, nStart, n, nKey};
+    return nKey;
 }
 
 TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
@@ -217,23 +403,28 @@ TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue)
     return pSym->nBuiltinKind;
 }
 
-const PalDirective *PalFindDirective(const std::string &key)
+const PalDirective *PalFindDirectiveKey(PKEY nKey)
 {
     // A tag of a directive's name takes it over: from its definition on in
     // the first pass, everywhere in the second (palbart's table keeps it).
-    // Most words asked about are no directive: that index first.
-    if (!MayBeDirective(key)) {
+    // Most words asked about are no directive: that filter first.
+    if ((nKey >> 56) > static_cast<PKEY>(P_SIGNIFICANT) || !MayBeDirective(nKey)) {
         return nullptr;
     }
-    auto itDirective = mapDirectives.find(key);
-    if (itDirective == mapDirectives.end()) {
+    size_t nSlot = DirectiveSlot(nKey);
+    if (anDirectiveSlots[nSlot] == 0) {
         return nullptr;
     }
-    auto it = palNames.mapSymbols.find(key);
-    if (it != palNames.mapSymbols.end() && it->second.nKind != PK_UNDEFINED) {
+    PalSymbol *pSym = PalFindSymbolKey(nKey);
+    if (pSym != nullptr && pSym->nKind != PK_UNDEFINED) {
         return nullptr;
     }
-    return itDirective->second;
+    return apDirectiveSlots[nSlot];
+}
+
+const PalDirective *PalFindDirective(const std::string &key)
+{
+    return PalFindDirectiveKey(KeyOf(key));
 }
 
 bool PalIsDirective(const std::string &key)
@@ -243,13 +434,7 @@ bool PalIsDirective(const std::string &key)
 
 void PalExpungePermanent()
 {
-    for (auto it = palNames.mapSymbols.begin(); it != palNames.mapSymbols.end();) {
-        if (it->second.fPermanent) {
-            it = palNames.mapSymbols.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    RebuildIndex(palNames.nSlotBits, false);
 }
 
 void PalRecordTarnValue(const std::string &name, PWORD nValue)
@@ -284,43 +469,74 @@ std::string PalNewTarnName(PalSymbol *pSym, const std::string &spelling)
 }
 
 
+// The characters of words, for the scan of the whole source: 1 a letter,
+// 2 a digit, 0 anything else (as PalIsAlpha and PalIsAlnum).
+struct WordClasses {
+    unsigned char a[256];
+    constexpr WordClasses() : a()
+    {
+        for (int c = 0; c < 256; c++) {
+            a[c] = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ? 1 : (c >= '0' && c <= '9') ? 2 : 0;
+        }
+    }
+};
+static constexpr WordClasses aWordClass;
+
 void PalLearnSpellings()
 {
-    palSpellings.clear();
+    StartSpellings();
     for (const auto &piece : palSource.vecPieces) {
-        const std::string &line = piece.second;
-        for (size_t n = 0; n < line.size();) {
-            if (!PalIsAlpha(line[n]) || (n > 0 && PalIsAlnum(line[n - 1]))) {
+        std::string_view line = piece.second;
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(line.data());
+        size_t nSize = line.size();
+        for (size_t n = 0; n < nSize;) {
+            // Past what is no letter or digit, then past the run of them:
+            // a run that begins with a digit is no name. (The string's
+            // terminating NUL ends the run at the line's end.)
+            while (n < nSize && aWordClass.a[p[n]] == 0) {
                 n++;
-                continue;
+            }
+            if (n >= nSize) {
+                break;
             }
             size_t nStart = n;
-            while (n < line.size() && PalIsAlnum(line[n])) {
+            bool fName = aWordClass.a[p[n]] == 1;
+            while (aWordClass.a[p[n]] != 0) {
                 n++;
             }
-            // Every word of the source comes here: its spelling is made
-            // only for a key not met before, else compared in place.
             size_t nLength = n - nStart;
-            std::string sKey(line, nStart, std::min(nLength, static_cast<size_t>(P_SIGNIFICANT)));
-            for (char &c : sKey) {
-                c = PalToUpper(c);
+            if (!fName || nLength < static_cast<size_t>(P_SIGNIFICANT)) {
+                continue;   // a shorter name is its key: one spelling, the key's own
             }
-            auto it = palSpellings.find(sKey);
-            if (it == palSpellings.end()) {
-                std::string sUpper(line, nStart, nLength);
-                for (char &c : sUpper) {
-                    c = PalToUpper(c);
+            PKEY nKey = PalPackKey(reinterpret_cast<const char *>(p + nStart), nLength);
+            // Every word of the source comes here: its spelling is kept
+            // only for a key not met before, else compared in place (past
+            // the six characters its key holds).
+            Spelling &s = SpellingSlot(nKey);
+            if (s.nKey == 0) {
+                s.nKey = nKey;
+                s.nOffset = static_cast<uint32_t>(palSpellings.sSpellings.size());
+                s.nLength = static_cast<uint32_t>(nLength);
+                for (size_t k = nStart; k < n; k++) {
+                    palSpellings.sSpellings += PalToUpper(static_cast<char>(p[k]));
                 }
-                palSpellings.emplace(std::move(sKey), std::move(sUpper));
+                if (++palSpellings.nUsed * 2 > palSpellings.vecSlots.size()) {
+                    GrowSpellings();
+                }
                 continue;
             }
-            const std::string &sKnown = it->second;
-            bool fSame = sKnown.size() == nLength;
-            for (size_t k = 0; fSame && k < nLength; k++) {
-                fSame = sKnown[k] == PalToUpper(line[nStart + k]);
+            if (s.fMixed || nLength == static_cast<size_t>(P_SIGNIFICANT)) {
+                // (a word of six characters is its key)
+                s.fMixed = s.fMixed || s.nLength != nLength;
+                continue;
+            }
+            const char *pKnown = palSpellings.sSpellings.data() + s.nOffset;
+            bool fSame = s.nLength == nLength;
+            for (size_t k = P_SIGNIFICANT; fSame && k < nLength; k++) {
+                fSame = pKnown[k] == PalToUpper(static_cast<char>(p[nStart + k]));
             }
             if (!fSame) {
-                it->second.clear();   // two spellings meet: the six characters only
+                s.fMixed = true;
             }
         }
     }
@@ -328,11 +544,15 @@ void PalLearnSpellings()
 
 std::string PalTarnBaseName(const std::string &key)
 {
-    auto it = palSpellings.find(key);
-    if (it == palSpellings.end() || it->second.empty()) {
+    if (key.empty() || key.size() > static_cast<size_t>(P_SIGNIFICANT) || palSpellings.vecSlots.empty() ||
+        std::any_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        return key;   // no word of the source has such a key (keys are upper case)
+    }
+    const Spelling &s = SpellingSlot(PalPackKey(key.data(), key.size()));
+    if (s.nKey == 0 || s.fMixed) {
         return key;
     }
-    return it->second.substr(0, static_cast<size_t>(P_TARN_SIGNIFICANT));
+    return palSpellings.sSpellings.substr(s.nOffset, std::min(static_cast<size_t>(s.nLength), static_cast<size_t>(P_TARN_SIGNIFICANT)));
 }
 
 void PalNeedHeaderName(const std::string &key, bool fMRI, PWORD nValue)
@@ -348,12 +568,44 @@ void PalMarkDuplicate(const std::string &key)
 void PalStartTarnValues(bool fRecord)
 {
     palTarnValues.fRecordTarnValues = fRecord;
+    palTarnValues.mapTarnRead.clear();
+}
+
+PWORD PalForwardTarnValue(const std::string &name, PWORD nBefore)
+{
+    if (palTarnValues.mapTarnFinal.empty() && !palTarnValues.fRecordTarnValues) {
+        return nBefore;   // pass 1: nothing recorded, nothing to note
+    }
+    auto it = palTarnValues.mapTarnFinal.find(name);
+    PWORD nValue = (it != palTarnValues.mapTarnFinal.end()) ? it->second : nBefore;
+    if (palTarnValues.fRecordTarnValues) {
+        auto itRead = palTarnValues.mapTarnRead.emplace(name, std::make_pair(nValue, false)).first;
+        if (itRead->second.first != nValue) {
+            itRead->second.second = true;
+        }
+    }
+    return nValue;
+}
+
+bool PalTarnValuesSettled()
+{
+    // A use that read no recorded value read none at any time (the values
+    // are only added to): the next run reads the same there.
+    for (const auto &entry : palTarnValues.mapTarnRead) {
+        if (entry.second.second) {
+            return false;
+        }
+        auto it = palTarnValues.mapTarnFinal.find(entry.first);
+        if (it != palTarnValues.mapTarnFinal.end() && it->second != entry.second.first) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void PalResetSymbolsPass()
 {
-    for (auto &entry : palNames.mapSymbols) {
-        PalSymbol &s = entry.second;
+    for (PalSymbol &s : palNames.dqSymbols) {   // (expunged ones too: no harm)
         s.nDefsPass = 0;
         s.fTarnWritten = false;
         // IFDEF asks what is defined so far in this pass.

@@ -6,10 +6,12 @@
 #include "paltarn.h"
 #include "paltypes.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 enum PAL_KIND { PK_UNDEFINED, PK_VALUE, PK_MRI };
 
@@ -42,7 +44,14 @@ struct PalDirective {
 // The names of the program. The entries themselves are written by the
 // modules that define names (through the pointers handed out).
 struct PalNames {
-    std::unordered_map<std::string, PalSymbol, PalKeyHash> mapSymbols;   // every name met, by key (never read in order)
+    // Every name met, in the order met (the addresses stay), and the index
+    // of them by packed key: open addressing over flat arrays, 0 an empty
+    // slot, a slot the symbol's place in dqSymbols.
+    std::deque<PalSymbol> dqSymbols;
+    std::vector<PKEY>     vecSlotKeys;
+    std::vector<uint32_t> vecSlotSymbols;
+    unsigned nSlotBits = 0;
+    size_t   nIndexed = 0;                 // symbols the index holds
     std::map<std::string, std::pair<bool, PWORD>> mapHeaderNames;   // permanent names tarn lacks: .OPDEF?, value
     std::unordered_set<std::string, PalKeyHash> setDuplicates;   // tags defined at two addresses (reported once)
     std::unordered_map<std::string, int, PalKeyHash> mapDirectiveTags;   // directive names a tag took over: the line of the first
@@ -56,6 +65,9 @@ struct PalNames {
 struct PalTarnValues {
     std::unordered_map<std::string, PWORD, PalKeyHash> mapTarnFinal;
     bool fRecordTarnValues = false;        // this run fills mapTarnFinal
+    // In that run: the value each use above a name's definition read, and
+    // whether two of its uses read different ones.
+    std::unordered_map<std::string, std::pair<PWORD, bool>, PalKeyHash> mapTarnRead;
 };
 
 // ---- Data --------------------------------------------------------------
@@ -75,6 +87,15 @@ PalSymbol *PalFindSymbol(const std::string &key);
 // The symbol of that key, or nullptr.
 PalSymbol *PalEnterSymbol(const std::string &key, const std::string &spelling);
 // The symbol of that key, entered undefined when new.
+PalSymbol *PalFindSymbolKey(PKEY nKey);
+// The symbol of that packed key, or nullptr.
+PalSymbol *PalEnterSymbolAt(PKEY nKey, size_t nStart, size_t nEnd);
+// The symbol of the name from nStart to nEnd of the statement's text (its
+// packed key nKey), entered undefined with that spelling when new.
+PKEY PalScanPackedKey();
+// Moves the cursor past the letters and digits at nPos; their packed key.
+const PalDirective *PalFindDirectiveKey(PKEY nKey);
+// PalFindDirective of a packed key.
 TARN_KIND PalSymbolTarnBuiltin(PalSymbol *pSym, PWORD *pValue);
 // PalTarnBuiltin of the symbol's key, asked of tarn's table once per symbol.
 const PalDirective *PalFindDirective(const std::string &key);
@@ -98,6 +119,13 @@ void PalRecordTarnValue(const std::string &name, PWORD nValue);
 // In the first run of pass 2: the value the name's definition gives it.
 void PalStartTarnValues(bool fRecord);
 // Whether this run of pass 2 records those values.
+PWORD PalForwardTarnValue(const std::string &name, PWORD nBefore);
+// The value tarn gives the name at a use above its definition: the one
+// recorded for it, else nBefore (the value it had when this run began).
+bool PalTarnValuesSettled();
+// After the recording run: every use above a definition read the value
+// recorded in the end (or none was recorded for it), so that another run
+// from the same start would read the same at every step.
 void PalLearnSpellings();
 // Reads every word of the source: the spellings of each key.
 std::string PalTarnBaseName(const std::string &key);

@@ -71,7 +71,7 @@ PWORD PalTarnApply(PWORD a, char op, PWORD b)
     }
 }
 
-bool PalTarnWarnsOfComment(const std::string &comment)
+bool PalTarnWarnsOfComment(std::string_view comment)
 {
     size_t n = comment.find_first_not_of(" \t");
     if (n != std::string::npos && (comment[n] == '+' || comment[n] == '-')) {

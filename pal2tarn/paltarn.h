@@ -6,6 +6,7 @@
 #include "paltypes.h"
 
 #include <string>
+#include <string_view>
 
 // tarn's own mnemonics: how a bare name reads there.
 enum TARN_KIND { TK_NONE, TK_MRI, TK_OPR, TK_FIELD, TK_IOT };
@@ -29,6 +30,6 @@ unsigned PalOperateGroup(PWORD n);
 // The operate group of an operate word: 1, 2, 3 (group 2 with the skip bit), 0 for none.
 PWORD PalTarnApply(PWORD a, char op, PWORD b);
 // tarn's value of a op b ("+", "-", "&", "|"), on 12 bits.
-bool PalTarnWarnsOfComment(const std::string &comment);
+bool PalTarnWarnsOfComment(std::string_view comment);
 // True when tarn would warn of the comment: it begins with a number, as a
 // PAL habit (a second ";" keeps it a plain comment).

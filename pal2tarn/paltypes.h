@@ -41,6 +41,27 @@ struct PalKeyHash {
     }
 };
 
+// A name as PAL tells names apart, packed in one number: its first six
+// characters upper case, a byte each from the lowest, and their count in
+// the top byte (so that no key is 0, the empty slot of the flat tables).
+typedef uint64_t PKEY;
+inline PKEY PalPackKey(const char *p, size_t n)
+{
+    size_t nKept = n < static_cast<size_t>(P_SIGNIFICANT) ? n : static_cast<size_t>(P_SIGNIFICANT);
+    PKEY k = static_cast<PKEY>(nKept) << 56;
+    for (size_t i = 0; i < nKept; i++) {
+        char c = p[i];
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        k |= static_cast<PKEY>(static_cast<unsigned char>(c)) << (8 * i);
+    }
+    return k;
+}
+// The slot of a packed key in a table of 2^nBits slots.
+inline size_t PalKeySlot(PKEY k, unsigned nBits)
+{
+    return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - nBits));
+}
+
 inline constexpr char szP2TVersion[] = "pal2tarn 3.32";
 
 static_assert(sizeof(PWORD) == 2, "PWORD is 16 bits");

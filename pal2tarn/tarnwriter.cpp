@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 int nStatementsWritten;
 
@@ -24,7 +25,7 @@ static std::string Octal(unsigned n)
 }
 
 // The text with each literal reference replaced by its form.
-static std::string Resolve(const std::string &text, int nDepth)
+static std::string Resolve(std::string_view text, int nDepth)
 {
     std::string out;
     for (size_t n = 0; n < text.size(); n++) {
@@ -39,7 +40,7 @@ static std::string Resolve(const std::string &text, int nDepth)
             continue;
         }
         size_t nEnd = text.find(REF_CLOSE, n);
-        size_t nRef = static_cast<size_t>(std::stoul(text.substr(n + 1, nEnd - n - 1)));
+        size_t nRef = static_cast<size_t>(std::stoul(std::string(text.substr(n + 1, nEnd - n - 1))));
         n = nEnd;
         const PoolRef &r = palPlace.vecPoolRefs[nRef];
         const PoolWord &w = palPlace.vecPoolWords[static_cast<size_t>(r.nWord)];
@@ -52,21 +53,14 @@ static std::string Resolve(const std::string &text, int nDepth)
     return out;
 }
 
-// The line being formed is the end of out from nLineStart: padded to the
-// column, or one blank where it has passed it.
-static void PadTo(std::string &out, size_t nLineStart, size_t nColumn)
-{
-    size_t nSize = out.size() - nLineStart;
-    if (nSize < nColumn) {
-        out.append(nColumn - nSize, ' ');
-    } else {
-        out += ' ';
-    }
-}
+// The room a line may take beyond its three texts: the padding to the
+// two columns, the comment's mark and the line end.
+constexpr size_t LINE_SLACK = TEXT_COLUMN + COMMENT_COLUMN + 8;
 
-// Formed straight at the end of out: the writer comes here for every line.
-static void AddLine(std::string &out, const std::string &labels, const std::string &textMarked,
-                    const std::string &comment)
+// Formed straight at the end of out, in room made for it at once: the
+// writer comes here for every line.
+static void AddLine(std::string &out, std::string_view labels, std::string_view textMarked,
+                    std::string_view comment)
 {
     // A label of another field is used deliberately here: tarn's F is
     // silenced for this line alone.
@@ -78,38 +72,54 @@ static void AddLine(std::string &out, const std::string &labels, const std::stri
         nStatementsWritten++;
     }
     size_t nLineStart = out.size();
-    size_t nLabels = labels.size();
-    while (nLabels > 0 && labels[nLabels - 1] == ' ') {
-        nLabels--;
+    out.resize(nLineStart + labels.size() + textMarked.size() + comment.size() + LINE_SLACK);
+    char *pLine = &out[nLineStart];
+    size_t n = labels.size();
+    while (n > 0 && labels[n - 1] == ' ') {
+        n--;
     }
-    out.append(labels, 0, nLabels);
+    memcpy(pLine, labels.data(), n);
+    // padded to the column, or one blank where the line has passed it
+    auto padTo = [&](size_t nColumn) {
+        if (n < nColumn) {
+            memset(pLine + n, ' ', nColumn - n);
+            n = nColumn;
+        } else {
+            pLine[n++] = ' ';
+        }
+    };
     if (textMarked.size() > nMarks) {
-        PadTo(out, nLineStart, TEXT_COLUMN);
+        padTo(TEXT_COLUMN);
         if (fOtherField) {
             for (char c : textMarked) {
                 if (c != OTHER_FIELD_MARK) {
-                    out += c;
+                    pLine[n++] = c;
                 }
             }
         } else {
-            out += textMarked;
+            memcpy(pLine + n, textMarked.data(), textMarked.size());
+            n += textMarked.size();
         }
     }
     if (!comment.empty()) {
-        if (out.size() > nLineStart) {
-            PadTo(out, nLineStart, COMMENT_COLUMN);
+        if (n > 0) {
+            padTo(COMMENT_COLUMN);
         }
         // tarn warns of a comment that begins with a number (a PAL habit
         // it cannot tell from this): a second ";" keeps it a plain comment.
-        out += PalTarnWarnsOfComment(comment) ? ";; " : "; ";
-        out += comment;
+        if (PalTarnWarnsOfComment(comment)) {
+            pLine[n++] = ';';
+        }
+        pLine[n++] = ';';
+        pLine[n++] = ' ';
+        memcpy(pLine + n, comment.data(), comment.size());
+        n += comment.size();
     }
-    size_t nEnd = out.size();
-    while (nEnd > nLineStart && out[nEnd - 1] == ' ') {
-        nEnd--;
+    while (n > 0 && pLine[n - 1] == ' ') {
+        n--;
     }
-    out.resize(nEnd);
-    out += '\n';
+    pLine[n++] = '\n';
+    out.resize(nLineStart + n);
     if (fOtherField) {
         out.append(TEXT_COLUMN, ' ');
         out += ".NOWARN\n";
@@ -140,21 +150,23 @@ std::string WriteTarnSource(const std::string &sourceName)
             out += ";\n";
             continue;
         }
+        std::string_view sText = PalItemText(item);
+        std::string_view sComment = PalItemComment(item);
         if (item.nKind == IK_COMMENT) {
-            AddLine(out, "", "", item.sComment);
+            AddLine(out, "", "", sComment);
             continue;
         }
         if (item.nKind == IK_EQUATE) {
-            size_t nEq = item.sText.find(" = ");
-            AddLine(out, item.sText.substr(0, nEq), "= " + item.sText.substr(nEq + 3), item.sComment);
+            size_t nEq = sText.find(" = ");
+            AddLine(out, sText.substr(0, nEq), "= " + std::string(sText.substr(nEq + 3)), sComment);
         } else {
-            if (item.sText.find(REF_OPEN) == std::string::npos) {
-                AddLine(out, item.sLabels, item.sText, item.sComment);   // no reference: written as it is
+            if (sText.find(REF_OPEN) == std::string::npos) {
+                AddLine(out, PalItemLabels(item), sText, sComment);   // no reference: written as it is
             } else {
-                AddLine(out, item.sLabels, Resolve(item.sText, 0), item.sComment);
+                AddLine(out, PalItemLabels(item), Resolve(sText, 0), sComment);
             }
         }
-        if (!item.sText.empty()) {
+        if (!sText.empty()) {
             nStatementsWritten++;
         }
     }

@@ -15,6 +15,7 @@
 #include "palsymbols.h"
 #include "paltarn.h"
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ void StartConverter()
 PalValue Evaluate(const std::string &text)
 {
     static std::string sText;
+    static std::string_view svText;
     sText = text;
-    PalSetText(&sText);
+    svText = sText;
+    PalSetText(&svText);
     PalStartStatement();
     return PalEvaluateWord('\0');
 }
@@ -89,6 +92,25 @@ TEST(PalReader, LinesEndAtLfOrCrLfAndSourceAtCtrlZ)
     ASSERT_EQ(palSource.vecPieces.size(), 2u);
     EXPECT_EQ(palSource.vecPieces[1].first, 1);
     EXPECT_EQ(palSource.vecPieces[1].second.size(), 70u);
+}
+
+// Lines of tabs grow eightfold: the block of the pieces' texts outgrows
+// the room first made for it, and every piece still reads its own text,
+// the terminating NUL after it.
+TEST(PalReader, PiecesReadTheirTextsAfterTheBlockGrows)
+{
+    PalResetReader();
+    std::string src;
+    for (int n = 0; n < 400; n++) {
+        src += "\t\t\t" + std::to_string(n % 10) + "\n";
+    }
+    PalReadSource(src);
+    ASSERT_EQ(palSource.vecPieces.size(), 400u);
+    for (int n = 0; n < 400; n++) {
+        const std::string_view &piece = palSource.vecPieces[static_cast<size_t>(n)].second;
+        EXPECT_EQ(piece, std::string(24, ' ') + std::to_string(n % 10)) << "line " << n + 1;
+        EXPECT_EQ(piece.data()[piece.size()], '\0') << "line " << n + 1;
+    }
 }
 
 // Every expression: palbart's word, the tarn text written, and tarn's own
@@ -210,8 +232,8 @@ TEST(PalPlace, HiddenOriginIsAPhasedBlockUntilAnOrigin)
     EXPECT_TRUE(palPlace.fPhased);
     EXPECT_EQ(palPlace.nPhaseShift, 0201 - 07600);
     ASSERT_GE(palOutput.vecItems.size(), 2u);
-    EXPECT_EQ(palOutput.vecItems[palOutput.vecItems.size() - 2].sText, ".ORG 201");
-    EXPECT_EQ(palOutput.vecItems.back().sText, ".PHASE 7600");
+    EXPECT_EQ(PalItemText(palOutput.vecItems[palOutput.vecItems.size() - 2]), ".ORG 201");
+    EXPECT_EQ(PalItemText(palOutput.vecItems.back()), ".PHASE 7600");
     PalEmitWord(07001);
     EXPECT_EQ(palPlace.nTapeAddress, 0202);
     PalAddItem(IK_STATEMENT, ".ORG 1000", "");
@@ -219,7 +241,7 @@ TEST(PalPlace, HiddenOriginIsAPhasedBlockUntilAnOrigin)
     PalPunchOrigin();
     EXPECT_FALSE(palPlace.fPhased);
     ASSERT_GE(palOutput.vecItems.size(), 2u);
-    EXPECT_EQ(palOutput.vecItems[palOutput.vecItems.size() - 2].sText, ".ENDPHASE");
+    EXPECT_EQ(PalItemText(palOutput.vecItems[palOutput.vecItems.size() - 2]), ".ENDPHASE");
     EXPECT_EQ(palPlace.nTapeAddress, 01000);
     EXPECT_TRUE(palReader.vecErrors.empty());
 }
@@ -256,12 +278,42 @@ TEST(PalSymbols, FullSpellingKeptUnlessTwoSpellingsMeet)
     ConvertPal("*200\nCOUNTER, 0\nQINPACK, TAD COUNTER\nLONGERNAMEHERE, 0\nPMCHAIN1, 0\n"
                "/ PMCHAIN2 IS ANOTHER SPELLING OF PMCHAI\nCamel, 0\n$\n");
     ASSERT_TRUE(palReader.vecErrors.empty());
-    EXPECT_EQ(palNames.mapSymbols.at("COUNTE").sTarn, "COUNTER");
-    EXPECT_EQ(palNames.mapSymbols.at("QINPAC").sTarn, "QINPACK");
-    EXPECT_EQ(palNames.mapSymbols.at("LONGER").sTarn, "LONGERNAME");   // tarn's ten characters
-    EXPECT_EQ(palNames.mapSymbols.at("PMCHAI").sTarn, "PMCHAI");
-    EXPECT_EQ(palNames.mapSymbols.at("CAMEL").sTarn, "CAMEL");
+    EXPECT_EQ(PalFindSymbol("COUNTE")->sTarn, "COUNTER");
+    EXPECT_EQ(PalFindSymbol("QINPAC")->sTarn, "QINPACK");
+    EXPECT_EQ(PalFindSymbol("LONGER")->sTarn, "LONGERNAME");   // tarn's ten characters
+    EXPECT_EQ(PalFindSymbol("PMCHAI")->sTarn, "PMCHAI");
+    EXPECT_EQ(PalFindSymbol("CAMEL")->sTarn, "CAMEL");
     EXPECT_EQ(PalTarnBaseName("NOSUCH"), "NOSUCH");
+}
+
+// More names than the tables of names and of spellings first hold (both
+// grow at half full), each found again with its value and spelling; then
+// EXPUNGE makes the table anew without the permanent symbols.
+TEST(PalSymbols, EveryNameFoundAgainAfterTheTablesGrowAndAfterExpunge)
+{
+    const int nNames = 1500;
+    auto name = [](int n) {
+        char sz[16];
+        snprintf(sz, sizeof sz, "N%05dXYZ", n);
+        return std::string(sz);
+    };
+    std::string src = "*200\n";
+    for (int n = 0; n < nNames; n++) {
+        src += name(n) + ", " + name((n + 1) % nNames) + "\n";
+    }
+    // another spelling of one key, and one of exactly its six characters
+    src += "/ N00007ABC AND N00009\nEXPUNGE\n$\n";
+    ConvertPal(src);
+    ASSERT_TRUE(palReader.vecErrors.empty()) << palReader.vecErrors[0].sText;
+    for (int n = 0; n < nNames; n++) {
+        std::string sKey = name(n).substr(0, 6);
+        const PalSymbol *pSym = PalFindSymbol(sKey);
+        ASSERT_NE(pSym, nullptr) << sKey;
+        EXPECT_EQ(pSym->nValue, 0200 + n) << sKey;
+        EXPECT_EQ(pSym->sTarn, (n == 7 || n == 9) ? sKey : name(n)) << sKey;
+    }
+    EXPECT_EQ(PalFindSymbol("TAD"), nullptr);   // expunged
+    EXPECT_EQ(PalFindSymbol("N0000"), nullptr);
 }
 
 TEST(PalTarn, CommentsTarnWouldTakeForNumbers)
