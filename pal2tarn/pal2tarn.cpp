@@ -117,8 +117,8 @@ static int Convert(int argc, char **argv)
         }
         return 1;
     }
-    std::string sTarn = WriteTarnSource(sSource);
-    if (WriteOutputFile(sTarn) != WR_OK) {
+    bool fWritten = WriteTarnSource(sSource, WriteOutputText);
+    if (FinishOutputFile(fWritten) != WR_OK) {
         fprintf(stderr, "PAL2TARN - unable to write %s\n", HostEscapedName(sOutput.c_str()));
         return 1;
     }

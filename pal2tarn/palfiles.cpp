@@ -1,7 +1,7 @@
 // palfiles.cpp - the converter's files on the host library: the source read
 // whole within a bound (a failed read is no end of file) and kept open, the
 // output named beside it, checked against the source by name and, once
-// open, by descriptor, written in one go and put in place at the end.
+// open, by descriptor, written a block at a time and put in place at the end.
 #include "palfiles.h"
 
 #include "host.h"
@@ -101,9 +101,14 @@ WRITE_RESULT OpenOutputFile(const std::string &name)
     return HostEmptyOutput(fdOutput) ? WR_OK : WR_FAILED;
 }
 
-WRITE_RESULT WriteOutputFile(const std::string &text)
+bool WriteOutputText(const char *pText, size_t cbText)
 {
-    bool fOK = HostWriteAll(fdOutput, text.data(), text.size());
+    return HostWriteAll(fdOutput, pText, cbText);
+}
+
+WRITE_RESULT FinishOutputFile(bool fWritten)
+{
+    bool fOK = fWritten;
     if (!fStandardOutput && close(fdOutput) != 0) {
         fOK = false;
     }

@@ -27,5 +27,7 @@ WRITE_RESULT OpenOutputFile(const std::string &name);
 // is the source after all (by descriptor, standard output too), WR_CLOSED when "-" names a standard
 // output that was closed when the run began. A named output is written under a temporary name: a run
 // that does not succeed from here on leaves no file under the name.
-WRITE_RESULT WriteOutputFile(const std::string &text);
-// Writes the whole text to the output opened, closes it and puts it in place.
+bool WriteOutputText(const char *pText, size_t cbText);
+// Writes the next block of the text to the output opened; false on failure.
+WRITE_RESULT FinishOutputFile(bool fWritten);
+// Closes the output and, when every block was written (fWritten), puts it in place.

@@ -16,6 +16,7 @@ int nStatementsWritten;
 
 constexpr size_t TEXT_COLUMN    = 16;   // statements start here
 constexpr size_t COMMENT_COLUMN = 40;   // and comments here, when the text leaves room
+constexpr size_t OUTPUT_BLOCK   = 65536;   // text handed on once this much is formed
 
 static std::string Octal(unsigned n)
 {
@@ -127,11 +128,27 @@ static void AddLine(std::string &out, std::string_view labels, std::string_view 
     }
 }
 
-std::string WriteTarnSource(const std::string &sourceName)
+// The text is handed on when a block is full: a source of several
+// megabytes held whole would cost its pages once more.
+struct SINK {
+    TARN_SINK pSink;
+    bool      fOK;
+};
+
+static void Spill(std::string &out, SINK &sink, bool fAll)
+{
+    if (out.size() >= OUTPUT_BLOCK || (fAll && !out.empty())) {
+        sink.fOK = sink.fOK && sink.pSink(out.data(), out.size());
+        out.clear();
+    }
+}
+
+bool WriteTarnSource(const std::string &sourceName, TARN_SINK pSink)
 {
     nStatementsWritten = 0;
+    SINK sink{pSink, true};
     std::string out;
-    out.reserve(palOutput.vecItems.size() * 48);   // about a line an item: grown once, if ever
+    out.reserve(OUTPUT_BLOCK + OUTPUT_BLOCK / 4);
     AddLine(out, "", "", "converted from the PAL source " + sourceName + " by pal2tarn");
     if (!palNames.mapHeaderNames.empty()) {
         AddLine(out, "", "", "PAL's permanent symbols that tarn does not define");
@@ -146,6 +163,7 @@ std::string WriteTarnSource(const std::string &sourceName)
         out += "\n";
     }
     for (const OutItem &item : palOutput.vecItems) {
+        Spill(out, sink, false);
         if (item.nKind == IK_COMMENT && item.fBare) {
             out += ";\n";
             continue;
@@ -177,6 +195,7 @@ std::string WriteTarnSource(const std::string &sourceName)
         AddLine(out, "", "", "equates that use names defined below their PAL line");
         AddLine(out, "", ".NOWARN F", "");
         for (const std::string &e : palOutput.vecLateEquates) {
+            Spill(out, sink, false);
             size_t nEq = e.find(" = ");
             std::string sText = e.substr(nEq + 3);
             sText.erase(std::remove(sText.begin(), sText.end(), OTHER_FIELD_MARK), sText.end());
@@ -202,6 +221,7 @@ std::string WriteTarnSource(const std::string &sourceName)
     int nField = -1;
     int nNext = -1;
     for (size_t n = 0; n < words.size(); n++) {
+        Spill(out, sink, false);
         const PoolWord &w = *words[n];
         if (n > 0 && w.nField == words[n - 1]->nField && w.nAddress == words[n - 1]->nAddress) {
             continue;
@@ -230,5 +250,6 @@ std::string WriteTarnSource(const std::string &sourceName)
         nStatementsWritten++;
         nNext = w.nAddress + 1;
     }
-    return out;
+    Spill(out, sink, true);
+    return sink.fOK;
 }

@@ -9,5 +9,11 @@
 extern int nStatementsWritten;   // statements (not comments) in the tarn source
 
 // ---- Code --------------------------------------------------------------
-std::string WriteTarnSource(const std::string &sourceName);
-// The whole tarn source text, host line ends.
+#include <cstddef>
+
+// Where the text goes: a block at a time, false when it could not be written.
+using TARN_SINK = bool (*)(const char *pText, size_t cbText);
+
+bool WriteTarnSource(const std::string &sourceName, TARN_SINK pSink);
+// The whole tarn source text, host line ends, handed to pSink in blocks of
+// whole lines (the text is never held whole); false when pSink failed.
