@@ -92,6 +92,16 @@ label="tarn, disk full"
 limited "$tarn" -q big.trn 2>err.txt
 [[ $? == 1 ]] || fail "$label: status"
 [[ ! -e big.lst && ! -e big.bin ]] || fail "$label: an output is left"
+# pal2tarn hands its text on a block at a time: a limit past the first
+# blocks fails a later write, and nothing of the run is left.
+label="pal2tarn, disk full after some blocks"
+{ printf '*200\n'; for i in $(seq 6000); do printf 'CLA CLL\t/ a conversion of some size\n'; done; printf '$\n'; } >conv.pal
+"$pal2tarn" conv.pal 2>/dev/null || fail "$label: first run"
+(( $(stat -c %s conv.trn) > 300000 )) || fail "$label: a conversion too small to cross the limit late"
+( trap '' XFSZ; ulimit -f 200; "$pal2tarn" conv.pal ) 2>err.txt
+[[ $? == 1 ]] || fail "$label: status"
+[[ $(<err.txt) == "PAL2TARN - unable to write conv.trn" ]] || { fail "$label: message"; cat err.txt; }
+only big.trn conv.pal old.lst err.txt
 cd .. || exit 1
 
 # ---- Two runs writing the same names ------------------------------------
