@@ -514,16 +514,8 @@ TEST_F(Passes, BothPassesReadTheSameLines)
               "\t.INCLUDE \"guard.inc\"\nLATER = 1\nEND:\n");
     std::string main = dir + "/main.trn";
     OpenSource(main.c_str());
-
-    testing::internal::CaptureStderr();
-    SetPass(1);
-    Assemble();
-    PASS_TRACE first = passTrace;
-    RewindSource();
-    SetPass(2);
-    Assemble();
-    testing::internal::GetCapturedStderr();
-    CloseSource();
+    PASS_TRACE first;
+    AssembleBothPasses(&first);
 
     EXPECT_EQ(first.nLines, 13u);     // 7 of main.trn, 3 of guard.inc twice
     EXPECT_EQ(first.nSkipped, 2u);    // CLA, and GUARD = 1 the second time
@@ -555,15 +547,7 @@ TEST_F(Passes, ConditionalsNestedTooDeeplyAreSkipped)
     for (int i = 0; i < MAX_CONDITIONS; i++) text += "\t.ENDIF\n";
     WriteText(main, text.c_str());
     OpenSource(main.c_str());
-
-    testing::internal::CaptureStderr();
-    SetPass(1);
-    Assemble();
-    RewindSource();
-    SetPass(2);
-    Assemble();
-    std::string console = testing::internal::GetCapturedStderr();
-    CloseSource();
+    std::string console = AssembleBothPasses();
 
     EXPECT_EQ(LookupSymbol("INNER", FALSE), nullptr);
     _SYMBOL *pOuter = LookupSymbol("OUTER", FALSE);

@@ -220,14 +220,7 @@ protected:
         close(fd);
         OpenSource(szName);
         EnableErrorLines("phase.trn");
-        testing::internal::CaptureStderr();
-        SetPass(1);
-        Assemble();
-        RewindSource();
-        SetPass(2);
-        Assemble();
-        console = testing::internal::GetCapturedStderr();
-        CloseSource();
+        console = AssembleBothPasses();
         unlink(szName);
         return ListingText();
     }
@@ -235,25 +228,9 @@ protected:
     // The words the tape loads, by field and address, as the loader sets
     // them: field settings, origins, then words at consecutive addresses.
     std::map<unsigned, WORD> LoadedWords() {
-        std::string tape = TapeBytes();
         std::map<unsigned, WORD> memory;
-        unsigned field = 0, address = 0;
-        for (size_t i = 0; i < tape.size();) {
-            unsigned b = static_cast<unsigned char>(tape[i]);
-            if (b & 0200) {
-                if ((b & 0300) == 0300) field = (b >> 3) & 7;
-                i++;
-                continue;
-            }
-            if (i + 1 >= tape.size()) break;
-            unsigned value = ((b & 077) << 6) | (static_cast<unsigned char>(tape[i + 1]) & 077);
-            if (b & 0100) {
-                address = value;
-            } else {
-                memory[field * 010000 + address] = static_cast<WORD>(value);
-                address = (address + 1) & 07777;
-            }
-            i += 2;
+        for (const TapeWord &w : TapeWords(TapeBytes())) {
+            memory[w.address] = w.word;
         }
         return memory;
     }

@@ -45,44 +45,6 @@ std::vector<Row> Rows(const std::string &listing)
     return rows;
 }
 
-// A data word read back from the tape, with its full address.
-struct TapeWord {
-    unsigned address;   // field * 010000 + address
-    WORD word;
-    bool operator==(const TapeWord &o) const { return address == o.address && word == o.word; }
-};
-
-std::ostream &operator<<(std::ostream &os, const TapeWord &w)
-{
-    char text[24];
-    snprintf(text, sizeof text, "%05o:%04o", w.address, static_cast<unsigned>(w.word));
-    return os << text;
-}
-
-std::vector<TapeWord> TapeWords(const std::string &tape)
-{
-    std::vector<TapeWord> words;
-    unsigned field = 0, address = 0;
-    for (size_t i = 0; i < tape.size();) {
-        unsigned b = static_cast<unsigned char>(tape[i]);
-        if (b & 0200) {                     // leader or field setting
-            if ((b & 0300) == 0300) field = (b >> 3) & 7;
-            i++;
-            continue;
-        }
-        if (i + 1 >= tape.size()) break;
-        unsigned value = ((b & 077) << 6) | (static_cast<unsigned char>(tape[i + 1]) & 077);
-        if (b & 0100) {
-            address = value;
-        } else {
-            words.push_back({field * 010000 + address, static_cast<WORD>(value)});
-            address = (address + 1) & 07777;
-        }
-        i += 2;
-    }
-    return words;
-}
-
 std::vector<WORD> Values(const std::vector<TapeWord> &words)
 {
     std::vector<WORD> out;
