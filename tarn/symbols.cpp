@@ -474,7 +474,8 @@ void SortSymbols()
         }
     }
     std::sort(aEntries.begin(), aEntries.end(), [](const SORT_ENTRY &a, const SORT_ENTRY &b) {
-        return (a.nKey != b.nKey) ? a.nKey < b.nKey : strcmp(a.pSym->Name, b.pSym->Name) < 0;
+        // Names alike in their first eight bytes: the report's order itself.
+        return (a.nKey != b.nKey) ? a.nKey < b.nKey : CompareSymbols(&a.pSym, &b.pSym) < 0;
     });
     // Empty slots gather at the end.
     for (uint32_t i = 0; i < nSymbolSlots; i++) {

@@ -86,7 +86,7 @@ void DefineSymbol(_SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
 void CheckSameValue(const _SYMBOL *pSym, SYMBOL_TYPE nType, int32_t nValue);
 // Pass 2: 'D' when a symbol of that kind has another value than pass 1 gave it.
 int CompareSymbols(const void *p1, const void *p2);
-// qsort comparison of two slots: by name, empty slots last.
+// The report's order of two slots: by name, empty slots last.
 void SortSymbols();
 // Sorts Symbols in place for the report; no lookup may follow.
 void InitializeSymbols(const PSEUDO_OP *pPseudoOps, size_t nCount);
