@@ -6,6 +6,7 @@
 
 #include "host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,19 +43,24 @@ READ_RESULT ReadSourceFile(const std::string &name, std::string &text)
         // doubling (a file that grows meanwhile is read on as ever).
         text.reserve(static_cast<size_t>(st.st_size) + 1);
     }
-    static char buffer[READ_BLOCK];
+    // Read straight into the text's room, a block at a time; the bound
+    // leaves one byte to tell a source just over it.
     for (;;) {
-        ptrdiff_t n = HostRead(fdSource, buffer, sizeof buffer);
+        size_t nHave = text.size();
+        size_t nAsk = (text.capacity() > nHave) ? text.capacity() - nHave : READ_BLOCK;
+        nAsk = std::min(nAsk, MAX_SOURCE_BYTES + 1 - nHave);
+        text.resize(nHave + nAsk);
+        ptrdiff_t n = HostRead(fdSource, &text[nHave], nAsk);
+        text.resize(nHave + static_cast<size_t>(n > 0 ? n : 0));
         if (n < 0) {
             return RD_FAILED;
         }
         if (n == 0) {
             break;
         }
-        if (static_cast<size_t>(n) > MAX_SOURCE_BYTES - text.size()) {
+        if (text.size() > MAX_SOURCE_BYTES) {
             return RD_TOO_LONG;
         }
-        text.append(buffer, static_cast<size_t>(n));
     }
     return RD_OK;
 }
